@@ -1,75 +1,115 @@
 #pragma once
 
+#include "common/gGraph.h"
+#include "common/gWindow.h"
+#include "notes/faces/gNoteBuild.h"
+#include "notes/stores/cNote.h"
 #include "notes/stores/cTheme.h"
 
+#include <QColor>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 #include <QTextLayout>
 
+#include <algorithm>
+#include <cwchar>
 #include <memory>
+#include <vector>
 
-// The least work of drawing a note's face, for the benchmarks that hold the program's faces against
-// it: the passes over the pixels a face must make, what one pass may cost against one fill of the
-// picture, and a text laid out once and kept, as the program keeps the bodies it laid out.
+// The least work of drawing a note, for the benchmarks that hold the program's faces and notes
+// against it: the least that shows what a face shows, and a note's header and body laid out once and
+// kept, as the program keeps its laid-out bodies and its header's dates.
 namespace FaceFloor {
 
-// The passes over the picture's pixels a face of this theme must make, counted in the face
-// builders (src/notes/faces): each writes its face picture once and its mask once (a fill, a
-// gradient, a stretched ball, a tiled grain; the outlines, rules and corners touch only edges), and
-// the window image is made from the two in one more pass: 3. Beyond those:
-// - "Empty" keeps the blank mask every build starts from: 2;
-// - "List" paints every second row band of its face again: 3.5;
-// - a picture file is drawn over the black face, and a light effect over the face, each a pass of
-//   its own ("Border" and "Socks" light their face in the fill itself): +1 each;
-// - a ball ("Bevel", "Candy") fills the inside of its face over the stretched ball where the
-//   colour shows through: +1 for a see-through colour.
-inline double passes(const cTheme &theme)
+// What a face must show, read off the window image the program made for it (once, before the
+// rounds): each of its pixels, written once, at its opacity (the desktop let through where the
+// face is cut to its outline, at the corners every note's face has, or lets it through in part: a
+// see-through sheet, a grain, a torn edge, a ball's rim), and lighter where the theme lays a light
+// over the face (a sheen over its upper half, fading downwards row by row). The floor makes a
+// window image of the same size that shows as much the least way there is: each row written once,
+// as runs of one value, each run one call of the C library's wide fill, or, in a row whose
+// opacity changes from pixel to pixel (a grain), each pixel looked up from its kept opacity. What
+// it reads is kept, as the program keeps its shapes' runs and its lights.
+struct FaceLeast
 {
-    const auto is = [&theme](const char *type) {
-        return theme.stickytype.compare(QLatin1String(type), Qt::CaseInsensitive) == 0;
+    struct Run
+    {
+        int x, length;
+        QRgb value; // premultiplied
     };
-    if (is("Empty"))
-        return 2;
-    double n = is("List") ? 3.5 : 3;
-    if (is("Picture") && !theme.stickypuzzleeffect && !theme.stickypicturepath.isEmpty())
-        n += 1;
-    if (theme.stickylighteffect && (is("Aqua") || is("Color") || is("Picture")))
-        n += 1;
-    if ((is("Bevel") || is("Candy")) && theme.stickycolor.alpha() != 255)
-        n += 1;
-    return n;
+    struct Row
+    {
+        std::vector<Run> runs;      // cover the row; empty for a row of pixels looked up
+        std::vector<uchar> opacity; // per pixel, for a row looked up
+        QRgb shades[256];           // the row's colour at each opacity, for a row looked up
+    };
+    std::vector<Row> rows;
+};
+
+// Each channel of a premultiplied pixel times a / 255.
+inline QRgb timesAlpha(QRgb c, uint a)
+{
+    uint rb = (c & 0x00ff00ffu) * a + 0x00800080u;
+    rb = ((rb + ((rb >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
+    uint ag = ((c >> 8) & 0x00ff00ffu) * a + 0x00800080u;
+    ag = (ag + ((ag >> 8) & 0x00ff00ffu)) & 0xff00ff00u;
+    return ag | rb;
 }
 
-// What one pass may cost against one fill of the same picture. At 160x120 and 352x120 the pictures
-// stay in the processor's cache and a pass costs its arithmetic: the heaviest, the window image
-// made from face and mask, takes some fifteen vector steps for eight pixels where the fill takes
-// one store, and the processor runs about four steps at once: four fills. At 1920x1080 a picture is
-// 8 MiB and lives in memory: a pass costs the pictures it moves, at most three (two read, one
-// written) where the fill moves one.
-constexpr double kPassCostCached = 4;
-constexpr double kPassCostInMemory = 3;
-
-// A face's goal against one fill of its size: its passes, each at what a pass may cost.
-inline double faceGoal(const cTheme &theme, bool inMemory)
+inline FaceLeast leastOf(const QImage &window, const cTheme &theme)
 {
-    return passes(theme) * (inMemory ? kPassCostInMemory : kPassCostCached);
+    FaceLeast least;
+    const QImage image = window.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int w = image.width(), h = image.height();
+    // The faces a theme's light is laid over.
+    const bool lit = theme.stickylighteffect &&
+                     QStringList{QStringLiteral("Aqua"), QStringLiteral("Color"), QStringLiteral("Picture"),
+                                 QStringLiteral("Border"), QStringLiteral("Socks")}
+                         .contains(theme.stickytype, Qt::CaseInsensitive);
+    least.rows.resize(size_t(h));
+    for (int y = 0; y < h; ++y) {
+        FaceLeast::Row &row = least.rows[size_t(y)];
+        const uint sheen = lit && y < h / 2 ? uint(160 - 160 * y / std::max(1, h / 2)) : 0;
+        const QRgb colour = timesAlpha(0xffffffffu, sheen) + timesAlpha(0xffffec8cu, 255 - sheen);
+        const auto *from = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < w;) {
+            int end = x + 1;
+            while (end < w && qAlpha(from[end]) == qAlpha(from[x]))
+                ++end;
+            row.runs.push_back({x, end - x, timesAlpha(colour, uint(qAlpha(from[x])))});
+            x = end;
+        }
+        if (row.runs.size() > size_t(w) / 8) {
+            row.runs.clear();
+            row.opacity.resize(size_t(w));
+            for (int x = 0; x < w; ++x)
+                row.opacity[size_t(x)] = uchar(qAlpha(from[x]));
+            for (uint a = 0; a < 256; ++a)
+                row.shades[a] = timesAlpha(colour, a);
+        }
+    }
+    return least;
 }
 
-// passes fills of picture, each with a colour of its own, a part of a pass as the top rows it
-// covers: a face's passes done the cheapest way there is.
-inline void fillPasses(QImage &picture, double passes)
+// The least work of a face's window image, into window (ARGB32 premultiplied, the size the face
+// was read at).
+inline void drawLeast(QImage &window, const FaceLeast &least)
 {
-    const QColor colours[] = {QColor(255, 236, 140), QColor(140, 236, 255)};
-    int i = 0;
-    for (; i + 1 <= passes; ++i)
-        picture.fill(colours[i % 2]);
-    const int rows = int(picture.height() * (passes - i));
-    if (rows > 0) {
-        QImage part(picture.bits(), picture.width(), rows, picture.bytesPerLine(), picture.format());
-        part.fill(colours[i % 2]);
+    static_assert(sizeof(wchar_t) == sizeof(QRgb), "a wide character holds a pixel");
+    uchar *bits = window.bits();
+    const qsizetype stride = window.bytesPerLine();
+    for (size_t y = 0; y < least.rows.size(); ++y) {
+        const FaceLeast::Row &row = least.rows[y];
+        auto *pixels = reinterpret_cast<QRgb *>(bits + qsizetype(y) * stride);
+        for (const FaceLeast::Run &run : row.runs)
+            std::wmemset(reinterpret_cast<wchar_t *>(pixels + run.x), wchar_t(run.value), size_t(run.length));
+        for (size_t x = 0; x < row.opacity.size(); ++x)
+            pixels[x] = row.shades[row.opacity[x]];
     }
 }
 
@@ -109,6 +149,84 @@ private:
     std::unique_ptr<QTextLayout> m_layout;
     QPointF m_origin;
     int m_shown = 0;
+};
+
+// A note's header and body as the floor draws them: each row of the header (the sender, the
+// dates) and the body laid out once in its font and drawn from its kept lines at each call, the
+// header's icons kept as pictures and drawn where the note shows them. The texts and their places
+// are the note's own (gNoteBuild_Layout); laying out and drawing them is the library's.
+class KeptNote
+{
+public:
+    KeptNote(const cTheme &theme, const cNote &note, int width, int height)
+    {
+        const gNoteBuild::HeaderLayout layout = gNoteBuild::gNoteBuild_Layout(theme, note, width);
+        const QString screen = gWindow::gPrefScreenFont();
+        const auto font = [](const QString &family, int size, bool bold, bool italic) {
+            QFont f(family);
+            f.setPixelSize(std::max(1, size));
+            f.setBold(bold);
+            f.setItalic(italic);
+            return f;
+        };
+        const auto row = [&](const QString &text, const QFont &f, int baseline, const QColor &colour) {
+            if (baseline < 0 || text.isEmpty())
+                return;
+            const QFontMetricsF metrics(f);
+            m_rows.push_back(
+                {std::make_unique<KeptText>(
+                     text, f, QRectF(layout.x0, baseline - metrics.ascent(), width, metrics.height() + 1)),
+                 colour});
+        };
+        row(note.senderLine().left(200).left(layout.senderChars), font(screen, 13, false, false),
+            layout.senderBaseline, theme.headerrecipientcolor);
+        row(layout.created, font(screen, 9, false, false), layout.createdBaseline,
+            theme.headerdatecreatedcolor);
+        row(layout.modified, font(screen, 9, false, false), layout.modifiedBaseline,
+            theme.headerdatemodifiedcolor);
+        const QFont body = font(theme.bodyfont, theme.bodyfontsize, theme.bodyfontbold, theme.bodyfontitalic);
+        const qreal top = layout.bodyBaseline - QFontMetricsF(body).ascent();
+        m_rows.push_back(
+            {std::make_unique<KeptText>(note.Message, body,
+                                        QRectF(10, top, width - 20, std::max<qreal>(1, height - top))),
+             theme.bodyfontcolor});
+        const auto icon = [&](const QString &name, int x, int y) {
+            m_icons.push_back({gGraph::gGraphBundlePNG2Picture(name, 0), QPoint(x, y)});
+        };
+        if (layout.alarmTop >= 0) {
+            icon(QStringLiteral("alarmblackset.png"), layout.x0 - 7, layout.alarmTop);
+            icon(QStringLiteral("alarmwhiteset.png"), layout.x0 - 6, layout.alarmTop);
+        }
+        if (!layout.originIcon.isEmpty())
+            icon(layout.originIcon, 8, 8);
+        if (note.IsNew)
+            icon(QStringLiteral("dotblue.png"), width - 20, 4);
+        if (note.Locked)
+            icon(QStringLiteral("lock.png"), width - 20, 4);
+    }
+    void draw(QPainter &p) const
+    {
+        for (const Row &row : m_rows) {
+            p.setPen(row.colour);
+            row.text->draw(p);
+        }
+        for (const Icon &icon : m_icons)
+            p.drawImage(icon.at, icon.picture);
+    }
+
+private:
+    struct Row
+    {
+        std::unique_ptr<KeptText> text;
+        QColor colour;
+    };
+    struct Icon
+    {
+        QImage picture;
+        QPoint at;
+    };
+    std::vector<Row> m_rows;
+    std::vector<Icon> m_icons;
 };
 
 } // namespace FaceFloor

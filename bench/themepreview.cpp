@@ -1,13 +1,13 @@
 // The theme editor's preview against the least a preview paint needs, per sticky type, in alternating
 // rounds, into a 352 x 120 picture. Two kinds of run: a rebuild after a change of a control (the
 // transparency slider moved a step, the build the change asks for, the canvas painted) against the
-// least work of drawing the same face: its passes over the pixels (bench/FaceFloor.h) and the
-// canvas's paint, each one fill, and the example note's text; goal: what a pass may cost against a
-// fill (4x). A repaint of the same theme (the build asked for again with nothing changed, the canvas
-// painted) against one fill and the text; goal 2x. The program keeps the text it laid out, so the
-// floors draw theirs from a layout made once and kept. The rebuild a page change or an activation
-// makes, which also grabs the screen behind the preview (a round trip to the display server), is
-// shown for scale and not held to the goal.
+// least that shows the same face (one write per pixel of its window image, plus what its
+// see-through effects add, read off the face the preview built: bench/FaceFloor.h), that face laid
+// on the canvas, and the sample note's header and body drawn from kept layouts; goal 3x, the whole
+// note paint's goal. A repaint of the same theme (the build asked for again with nothing changed,
+// the canvas painted) against one fill and the same header and body; goal 2x. The rebuild a page
+// change or an activation makes, which also grabs the screen behind the preview (a round trip to
+// the display server), is shown for scale and not held to the goal.
 #include "BenchHome.h"
 #include "BenchReport.h"
 #include "FaceFloor.h"
@@ -15,6 +15,7 @@
 #include "shell/gApp.h"
 #include "common/gPreferences.h"
 #include "notes/faces/cThemeExample.h"
+#include "notes/faces/gNoteBuild.h"
 #include "notes/stores/cThemes.h"
 #include "notes/stores/gTheme.h"
 #include "notes/manager/zOrovGlobals.h"
@@ -59,16 +60,19 @@ const char kUsage[] =
     "loads and the bundled themes) against the same number of paints of the floor into the 352 x 120\n"
     "picture, in alternating rounds (5). Two kinds of run:\n"
     "- a rebuild after a change (the transparency slider moved a step, the build it asks for, the\n"
-    "  canvas painted) against the least work of drawing the same face: one fill for each of the\n"
-    "  face's passes over the pixels (3 for most types: face, mask, and the window image made from\n"
-    "  them; one more for a light effect laid over the face) and one for the canvas's paint, and the\n"
-    "  example note's text. Goal: <= 4x, what a pass may cost against a fill while the pictures stay\n"
-    "  in the processor's cache (its arithmetic: some fifteen vector steps for eight pixels where a\n"
-    "  fill takes one store, about four run at once);\n"
+    "  canvas painted) against the least that shows the same face: one write per pixel of its window\n"
+    "  image, then the kept opacity of its outline and of all that lets the desktop through laid in\n"
+    "  and a kept sheen laid over where the theme lights it (read off the face the preview built),\n"
+    "  that face laid on the canvas, and the sample note's header rows, icons and body drawn from\n"
+    "  layouts made once. Goal: <= 3x, the whole note paint's goal;\n"
     "- a repaint of the same theme (the build asked for again, nothing changed) against one fill and\n"
-    "  the text. Goal: <= 2x.\n"
-    "The preview keeps the text it laid out, so both floors draw the text from a layout made once.\n"
+    "  the same header and body. Goal: <= 2x.\n"
+    "The preview keeps the text it laid out and its header's dates, so both floors draw theirs from\n"
+    "layouts made once.\n"
     "Runs under an X server, or offscreen. Exit status 0 when every goal was met, 1 otherwise.\n";
+
+constexpr double kRebuildGoal = 3;
+constexpr double kRepaintGoal = 2;
 
 } // namespace
 
@@ -108,12 +112,10 @@ int main(int argc, char **argv)
         if (type == QLatin1String("Picture"))
             editor->gbPath_DropObject(jpeg);
         editor->buildExampleNow(); // the example note is filled at the first build
-        const QString text = editor->exampleNote->Message;
         const cTheme theme = *editor->exampleTheme;
-        QFont font(theme.bodyfont);
-        font.setPixelSize(theme.bodyfontsize);
-        const FaceFloor::KeptText keptText(text, font, QRectF(8, 8, 352 - 16, 120 - 16));
-        const double passes = FaceFloor::passes(theme);
+        const FaceFloor::KeptNote keptText(theme, *editor->exampleNote, 352, 120);
+        const FaceFloor::FaceLeast least = FaceFloor::leastOf(
+            gNoteBuild::gNoteBuild_Compose(editor->cvExample->winpic, editor->cvExample->winpicmask), theme);
         const auto timed = [runs](const std::function<void(QImage &)> &paint) {
             QElapsedTimer timer;
             double ms = 0;
@@ -126,13 +128,19 @@ int main(int argc, char **argv)
             }
             return ms / runs;
         };
-        // The face's passes and the canvas's paint, each one fill, then the text.
-        const auto floorOf = [&](double fills) {
-            return [&, fills]() -> BenchReport::Figure {
-                return timed([&](QImage &picture) {
-                    FaceFloor::fillPasses(picture, fills);
+        // The least face laid on the canvas, or a fill; then the header and body. The face's picture
+        // is made once: the program's builds keep their pictures' memory too.
+        QImage window(352, 120, QImage::Format_ARGB32_Premultiplied);
+        const auto floorOf = [&](bool face) {
+            return [&, face]() -> BenchReport::Figure {
+                return timed([&, face](QImage &picture) {
+                    if (!face)
+                        picture.fill(QColor(255, 236, 140));
                     QPainter p(&picture);
-                    p.setPen(Qt::black);
+                    if (face) {
+                        FaceFloor::drawLeast(window, least);
+                        p.drawImage(0, 0, window);
+                    }
                     keptText.draw(p);
                 });
             };
@@ -140,11 +148,10 @@ int main(int argc, char **argv)
         // A user's change: one slider step, as a drag makes them, and the build it asks for.
         QSlider *slider = editor->slStickyTransparency;
         BenchReport::Comparison rebuild(
-            QStringLiteral(
-                "preview of %1 rebuilt after a change, ms per paint (the floor: %2 fills, the text)")
-                .arg(type)
-                .arg(passes + 1),
-            FaceFloor::kPassCostCached);
+            QStringLiteral("preview of %1 rebuilt after a change, ms per paint (the floor: the least face, "
+                           "laid on the canvas, the header and text)")
+                .arg(type),
+            kRebuildGoal);
         rebuild.alternate(
             rounds,
             [&]() -> BenchReport::Figure {
@@ -156,9 +163,9 @@ int main(int argc, char **argv)
                     editor->cvExample->render(&picture);
                 });
             },
-            floorOf(passes + 1));
+            floorOf(true));
         BenchReport::Comparison repaint(
-            QStringLiteral("preview of %1 repainted, same theme, ms per paint").arg(type), 2.0);
+            QStringLiteral("preview of %1 repainted, same theme, ms per paint").arg(type), kRepaintGoal);
         repaint.alternate(
             rounds,
             [&]() -> BenchReport::Figure {
@@ -167,7 +174,7 @@ int main(int argc, char **argv)
                     editor->cvExample->render(&picture);
                 });
             },
-            floorOf(1));
+            floorOf(false));
         const double withGrab = timed([editor](QImage &picture) {
             editor->tpPrefs_Change(); // the screen behind is due again
             editor->buildExampleNow();

@@ -158,5 +158,9 @@ QString gDate2Local(const QString &dateTime, int code);
 // code 14, the short date and short time, code 11. Empty when not even the short date fits, so a
 // date is never shown cut; "-" (when it fits) for a date that is not set.
 QString gDate2LocalFitting(const QString &dateTime, const QFont &font, qreal width);
+// The local zone's offset from UTC at this moment, in seconds: what a date text shown in the local
+// zone is made again for. Asking the C library for it reads the zone's file each time, so it is
+// asked again at once when TZ changed and otherwise at most once a second.
+int gDateZoneOffset();
 
 } // namespace gWindow

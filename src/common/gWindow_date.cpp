@@ -3,6 +3,7 @@
 #include "common/gXml.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QLocale>
 
@@ -78,6 +79,31 @@ QString gDate2LocalFitting(const QString &dateTime, const QFont &font, qreal wid
             return form;
     }
     return {};
+}
+
+int gDateZoneOffset()
+{
+    constexpr qint64 kLookAgainMs = 1000;
+    struct Watch
+    {
+        bool known = false;
+        bool zoneSet = false;
+        QByteArray zone; // TZ as it was
+        QElapsedTimer since;
+        int offset = 0;
+    };
+    thread_local Watch watch;
+    const bool zoneSet = qEnvironmentVariableIsSet("TZ");
+    const QByteArray zone = zoneSet ? qgetenv("TZ") : QByteArray();
+    if (!watch.known || zoneSet != watch.zoneSet || zone != watch.zone ||
+        watch.since.elapsed() >= kLookAgainMs) {
+        watch.known = true;
+        watch.zoneSet = zoneSet;
+        watch.zone = zone;
+        watch.offset = QDateTime::currentDateTime().offsetFromUtc();
+        watch.since.start();
+    }
+    return watch.offset;
 }
 
 } // namespace gWindow

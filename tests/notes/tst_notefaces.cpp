@@ -14,8 +14,13 @@
 #include <QFile>
 #include <QFontMetricsF>
 #include <QLocale>
+#include <QAbstractTextDocumentLayout>
 #include <QPainter>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextLayout>
+
+#include <optional>
 
 #include <pugixml.hpp>
 
@@ -96,6 +101,8 @@ private slots:
     void senderStaysOnOneLine();
     void headerDatesWhole_data();
     void headerDatesWhole();
+    void keptHeaderDatesMadeAgainOnlyWhenDue_data();
+    void keptHeaderDatesMadeAgainOnlyWhenDue();
     void lockDrawnOverTheDot();
     void separator_data();
     void separator();
@@ -115,9 +122,13 @@ private slots:
     void textDrawnOnWorkersAsHere();
     void heldBodyDrawnOnlyWhereItServes_data();
     void heldBodyDrawnOnlyWhereItServes();
+    void paragraphsReadInTheirOwnDirection_data();
+    void paragraphsReadInTheirOwnDirection();
 
     void faces_data();
     void faces();
+    void facesBuiltAtThePixelRatio_data();
+    void facesBuiltAtThePixelRatio();
     void freshPicturesStayWhite_data();
     void freshPicturesStayWhite();
     void sharedFaceIsTheNotesOwn_data();
@@ -154,6 +165,8 @@ private slots:
     void builtInSets();
 
     void preview();
+    void previewAtThePixelRatio_data();
+    void previewAtThePixelRatio();
     void faceSheetMatchesItsSignature();
 
 private:
@@ -322,6 +335,69 @@ void tst_NoteFaces::headerDatesWhole()
             QVERIFY2(qAlpha(image.pixel(x, y)) == 0,
                      qPrintable(QStringLiteral("ink at %1,%2").arg(x).arg(y)));
     }
+}
+
+void tst_NoteFaces::keptHeaderDatesMadeAgainOnlyWhenDue_data()
+{
+    QTest::addColumn<QString>("change"); // between two paints of the note
+    QTest::addColumn<bool>("madeAgain");
+    QTest::newRow("nothing") << QString() << false;
+    // Lagos keeps Berlin's offset in December under another name: a date read again would say so.
+    QTest::newRow("zone-of-the-same-offset") << "Africa/Lagos" << false;
+    QTest::newRow("zone-of-another-offset") << "America/New_York" << true;
+    QTest::newRow("narrower") << QStringLiteral("width") << true;
+    QTest::newRow("created-date") << QStringLiteral("date") << true;
+}
+
+// A note keeps its header's date texts between paints: each paint of a note read its dates again
+// and looked the zone up for every form of every date. They are made again when a date, the room
+// for them or the zone's offset changed, and then say what a fresh reading says.
+void tst_NoteFaces::keptHeaderDatesMadeAgainOnlyWhenDue()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, madeAgain);
+    PinnedZone berlin("Europe/Berlin");
+    cTheme theme = plainTheme(QStringLiteral("Aqua"));
+    theme.headershow = theme.headerdatecreatedshow = theme.headerdatemodifiedshow = true;
+    cNote note = quietNote();
+    note.Message = QStringLiteral("text");
+    note.DateCreated = QStringLiteral("2026-12-01 10:00:00");
+    note.DateModified = QStringLiteral("2026-12-02 11:30:00");
+    int width = 400;
+    KeptText kept;
+    auto paint = [&] {
+        QImage image(width, 80, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        gNoteBuild_DrawText(p, theme, note, false, width, 40, &kept);
+        return image;
+    };
+    const QImage first = paint();
+    const HeaderDates before = kept.dates;
+    QVERIFY(before.created.made && before.modified.made);
+    QCOMPARE(before.created.text, gNoteBuild_Layout(theme, note, width).created);
+
+    std::optional<PinnedZone> elsewhere;
+    if (change == QLatin1String("width"))
+        width = 150;
+    else if (change == QLatin1String("date"))
+        note.DateCreated = QStringLiteral("2026-11-30 09:00:00");
+    else if (!change.isEmpty())
+        elsewhere.emplace(change.toLatin1());
+    const QImage second = paint();
+    const HeaderLayout fresh = gNoteBuild_Layout(theme, note, width);
+    if (!madeAgain) {
+        QCOMPARE(kept.dates.created.text, before.created.text);
+        QCOMPARE(kept.dates.modified.text, before.modified.text);
+        QCOMPARE(second, first);
+        if (elsewhere) // the row tells apart: read again, the dates would differ
+            QVERIFY(fresh.created != before.created.text);
+        return;
+    }
+    QCOMPARE(kept.dates.created.text, fresh.created);
+    QCOMPARE(kept.dates.modified.text, fresh.modified);
+    QVERIFY(kept.dates.created.text != before.created.text);
+    QVERIFY(second != first);
 }
 
 void tst_NoteFaces::lockDrawnOverTheDot()
@@ -851,10 +927,254 @@ void tst_NoteFaces::heldBodyDrawnOnlyWhereItServes()
         QImage image(width, height + 40, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::white);
         QPainter g(&image);
-        gNoteBuild_DrawText(g, theme, note, false, width, height, hold);
+        KeptText kept{hold, {}};
+        gNoteBuild_DrawText(g, theme, note, false, width, height, &kept);
         return image;
     };
     QCOMPARE(draw(held), draw({}));
+}
+
+void tst_NoteFaces::paragraphsReadInTheirOwnDirection_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::newRow("hebrew-latin-arabic") << QStringLiteral("שלום עולם abc 123 مرحبا");
+    QTest::newRow("latin-then-arabic") << QStringLiteral("abc def 12\nمرحبا بالعالم 34 xyz");
+    QTest::newRow("hebrew-then-latin") << QStringLiteral("שלום עולם\nThe quick fox, שלום");
+    QTest::newRow("digits-alone") << QStringLiteral("123 456 (789)");
+    QTest::newRow("hebrew-wrapping") << QStringLiteral("שלום עולם abc ").repeated(6);
+    QTest::newRow("hebrew-cut-short") << QStringLiteral("שלום עולם abc ").repeated(40);
+}
+
+// Each paragraph of a note's body reads in its own direction, as the note's editor (a text
+// document) shows it: a paragraph that begins in a right-to-left script is laid out from the right
+// edge, right to left, however the paragraphs around it read; one of digits and signs reads left
+// to right. Line for line, the face's ink stands where the editor's does.
+void tst_NoteFaces::paragraphsReadInTheirOwnDirection()
+{
+    QFETCH(QString, message);
+    cTheme theme = plainTheme(QStringLiteral("Aqua"));
+    theme.bodyfont = QStringLiteral("DejaVu Sans");
+    cNote note = quietNote();
+    note.Message = message;
+    const int width = 300;
+    const int bodyHeight = 120;
+    const int baseline = gNoteBuild_Layout(theme, note, width).bodyBaseline;
+    QImage face(width, bodyHeight + baseline + 20, QImage::Format_ARGB32_Premultiplied);
+    face.fill(Qt::transparent);
+    {
+        QPainter p(&face);
+        gNoteBuild_DrawText(p, theme, note, false, width, bodyHeight);
+    }
+    const BodyExtent extent = gNoteBuild_Body(theme, note, width, bodyHeight);
+    // The editor's document, the body's wrap width wide.
+    QTextDocument document;
+    document.setDocumentMargin(0);
+    document.setDefaultFont(detail::pixelFont(theme.bodyfont, theme.bodyfontsize, false, false));
+    document.setPlainText(message);
+    document.setTextWidth(width - 20);
+    QImage edited(width - 20, int(document.size().height()) + 4, QImage::Format_ARGB32_Premultiplied);
+    edited.fill(Qt::transparent);
+    {
+        QPainter p(&edited);
+        document.drawContents(&p);
+    }
+    // The columns inked in each line, the lines found by the document's own layout.
+    struct LineInk
+    {
+        int top, bottom;
+        QList<int> columns;
+    };
+    QList<LineInk> lines;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QTextLayout *layout = block.layout();
+        const qreal blockTop = document.documentLayout()->blockBoundingRect(block).top();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            lines.append({int(blockTop + line.y()), int(blockTop + line.y() + line.height()), {}});
+        }
+    }
+    QVERIFY(lines.size() >= extent.lines);
+    const auto columnsOf = [](const QImage &image, int x0, int top, int bottom) {
+        QList<int> columns;
+        for (int x = 0; x + x0 < image.width(); ++x) {
+            for (int y = std::max(0, top); y < std::min(image.height(), bottom); ++y) {
+                if (qAlpha(image.pixel(x + x0, y)) > 96) {
+                    columns.append(x);
+                    break;
+                }
+            }
+        }
+        return columns;
+    };
+    // The face's first line starts an ascent above the body's baseline, its lines as tall as the
+    // document's.
+    const int lineTop = baseline - int(std::round(QFontMetricsF(document.defaultFont()).ascent()));
+    for (int i = 0; i < extent.lines; ++i) {
+        if (extent.cut && i == extent.lines - 1)
+            break; // the cut line ends in its own way
+        const LineInk &line = lines.at(i);
+        const QList<int> there = columnsOf(edited, 0, line.top, line.bottom);
+        const QList<int> here = columnsOf(face, 10, lineTop + line.top, lineTop + line.bottom);
+        QVERIFY2(!there.isEmpty(), qPrintable(QStringLiteral("line %1 empty in the editor").arg(i)));
+        QCOMPARE(here, there);
+    }
+}
+
+void tst_NoteFaces::facesBuiltAtThePixelRatio_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<double>("ratio");
+    const struct
+    {
+        const char *type, *change;
+    } cases[] = {{"Aqua", "dots"},      {"Aqua", "torn;border"},
+                 {"Aqua", "light=1"},   {"Bevel", ""},
+                 {"Border", "border"},  {"Button", ""},
+                 {"Candy", ""},         {"Color", "light=3"},
+                 {"Emboss", ""},        {"Empty", "hovered"},
+                 {"Glass", ""},         {"Imprint", ""},
+                 {"Leopard", ""},       {"List", ""},
+                 {"Note", "torn"},      {"Paper", ""},
+                 {"Socks", "light=4"},  {"Stripes", ""},
+                 {"Border", "light=0"}, {"Color", "light=2"}};
+    for (const double ratio : {1.5, 2.0, 1.25}) {
+        for (const auto &c : cases)
+            QTest::addRow("%s%s%s-at-%g", c.type, *c.change ? "-" : "", c.change, ratio)
+                << QString::fromLatin1(c.type) << QString::fromLatin1(c.change) << ratio;
+    }
+}
+
+// At a device pixel ratio (1.5 for a screen at 150 %) a face is built in that many pixels to each
+// of the note's, its every length scaled, and tells the ratio: brought back to the note's size it
+// is the face built at 1, corners, borders, edges and header rule in their places (a face built at
+// 1 and stretched by the window system was soft, one built at the larger size as if the note were
+// larger had small corners, thin borders and its rule too high). The rule under the header covers
+// whole rows of the larger picture, every pixel of them clear.
+void tst_NoteFaces::facesBuiltAtThePixelRatio()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, change);
+    QFETCH(double, ratio);
+    cTheme theme = plainTheme(type);
+    theme.headershow = theme.headerrecipientshow = theme.headerseparatorshow = true;
+    theme.headerseparatortype =
+        change.contains(QLatin1String("dots")) ? QStringLiteral("Dots") : QStringLiteral("Line");
+    theme.stickytornedges = change.contains(QLatin1String("torn"));
+    theme.stickyborder = change.contains(QLatin1String("border"));
+    if (const qsizetype at = change.indexOf(QLatin1String("light=")); at >= 0) {
+        theme.stickylighteffect = true;
+        theme.stickylighteffecttype = change.mid(at + 6, 1).toInt();
+    }
+    const bool hovered = change.contains(QLatin1String("hovered"));
+    cNote note = quietNote();
+    note.From = QStringLiteral("Anna");
+    // A size the ratios take to whole pixels.
+    const int w = 200, h = 128;
+    const Built one = build(theme, note, w, h, hovered);
+    const QSize pixels = gNoteBuild_ScaledSize(w, h, ratio);
+    QImage face = gNoteBuild_NewFace(pixels.width(), pixels.height(), ratio);
+    QImage mask = gNoteBuild_NewMask(pixels.width(), pixels.height(), ratio);
+    gNoteBuildFace(face, mask, theme, note, hovered);
+    QCOMPARE(face.size(), pixels);
+    QCOMPARE(mask.size(), pixels);
+    QCOMPARE(face.devicePixelRatio(), ratio);
+    QCOMPARE(mask.devicePixelRatio(), ratio);
+    const QImage window = gNoteBuild_Compose(face, mask);
+    QCOMPARE(window.devicePixelRatio(), ratio);
+
+    // Each pixel of the note, read at its middle in the larger pictures, is what the face at 1
+    // shows there or a pixel beside it (an edge's shading falls a little otherwise); the grain a
+    // mask is tiled with ("Note", "Socks") is a texture, alike as 10 x 10 blocks of it are. (Built
+    // as if the note were larger, the corners, borders, edges and rule of most faces are dozens to
+    // thousands of pixels off.)
+    const auto distance = [](QRgb a, QRgb b) {
+        return std::max(
+            {std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+    };
+    const auto far = [&](const QImage &atOne, const QImage &larger) {
+        int count = 0;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                bool near = false;
+                for (int dy = -1; dy <= 1 && !near; ++dy) {
+                    for (int dx = -1; dx <= 1 && !near; ++dx) {
+                        const int u = x + dx, v = y + dy;
+                        if (u < 0 || v < 0 || u >= w || v >= h)
+                            continue;
+                        const QPoint middle(std::min(larger.width() - 1, int((u + 0.5) * ratio)),
+                                            std::min(larger.height() - 1, int((v + 0.5) * ratio)));
+                        near = distance(atOne.pixel(x, y), larger.pixel(middle)) <= 48;
+                    }
+                }
+                count += near ? 0 : 1;
+            }
+        }
+        return count;
+    };
+    const auto farBlocks = [&](const QImage &atOne, const QImage &larger) {
+        const QImage back = larger.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        int count = 0;
+        for (int by = 0; by + 10 <= h; by += 10) {
+            for (int bx = 0; bx + 10 <= w; bx += 10) {
+                int a = 0, b = 0;
+                for (int y = by; y < by + 10; ++y)
+                    for (int x = bx; x < bx + 10; ++x) {
+                        a += qGray(atOne.pixel(x, y));
+                        b += qGray(back.pixel(x, y));
+                    }
+                count += std::abs(a - b) > 100 * 24 ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    const bool grain = type == QLatin1String("Note") || type == QLatin1String("Socks");
+    const int faceOff = far(one.face, face);
+    const int maskOff = grain ? farBlocks(one.mask, mask) : far(one.mask, mask);
+    QVERIFY2(faceOff <= w * h / 1000,
+             qPrintable(QStringLiteral("face: %1 pixels far from the face at 1").arg(faceOff)));
+    // (The shading of a small round notch, List's, falls otherwise at another size.)
+    QVERIFY2(maskOff <= (grain ? 0 : w * h / 400),
+             qPrintable(QStringLiteral("mask: %1 far from the mask at 1").arg(maskOff)));
+
+    // The rule: whole rows, clear from its start to its end, or a clear run for every dot; the
+    // rows beside it as the face at 1 has them beside its rule (the Leopard draws none).
+    if (type == QLatin1String("Leopard"))
+        return;
+    const bool dots = theme.headerseparatortype == QLatin1String("Dots");
+    const int rule = gNoteBuild_HeaderHeight(&theme, &note) - 10;
+    const int top = qRound(rule * ratio), bottom = std::max(top + 1, qRound((rule + 1) * ratio));
+    const int from = qRound(6 * ratio), to = pixels.width() - qRound(6 * ratio);
+    const auto clearRuns = [](const QImage &picture, int y, int x0, int x1, int *clear) {
+        int runs = 0;
+        *clear = 0;
+        for (int x = x0; x < x1; ++x) {
+            const bool isClear = qGray(picture.pixel(x, y)) == 255;
+            *clear += isClear ? 1 : 0;
+            runs += isClear && (x == x0 || qGray(picture.pixel(x - 1, y)) != 255) ? 1 : 0;
+        }
+        return runs;
+    };
+    for (int y = top; y < bottom; ++y) {
+        int clear = 0;
+        const int runs = clearRuns(mask, y, from, to, &clear);
+        if (dots) {
+            const int dotsAtOne = clearRuns(one.mask, rule, 6, w - 6, &clear);
+            QVERIFY2(std::abs(runs - dotsAtOne) <= 1,
+                     qPrintable(QStringLiteral("row %1: %2 dots of %3").arg(y).arg(runs).arg(dotsAtOne)));
+        } else {
+            QVERIFY2(clear == to - from,
+                     qPrintable(QStringLiteral("row %1: %2 clear of %3").arg(y).arg(clear).arg(to - from)));
+        }
+    }
+    for (const int y : {top - 1, bottom}) {
+        int clear = 0, clearAtOne = 0;
+        clearRuns(mask, y, from, to, &clear);
+        clearRuns(one.mask, y < top ? rule - 1 : rule + 1, 6, w - 6, &clearAtOne);
+        if (clearAtOne == 0)
+            QVERIFY2(clear == 0,
+                     qPrintable(QStringLiteral("row %1 beside the rule: %2 clear").arg(y).arg(clear)));
+    }
 }
 
 void tst_NoteFaces::faces_data()
@@ -1963,6 +2283,45 @@ void tst_NoteFaces::preview()
     theme.stickytype = QStringLiteral("Marble");
     example.DoLoad(theme, note);
     QCOMPARE(render(), upper);
+}
+
+void tst_NoteFaces::previewAtThePixelRatio_data()
+{
+    QTest::addColumn<double>("ratio");
+    QTest::newRow("at-1.25") << 1.25;
+    QTest::newRow("at-1.5") << 1.5;
+    QTest::newRow("at-2") << 2.0;
+}
+
+// The preview drawn for a screen at a pixel ratio builds its face in that screen's pixels: the
+// face as many pixels as what it is drawn on, sharp, its corner as clear as at 1.
+void tst_NoteFaces::previewAtThePixelRatio()
+{
+    QFETCH(double, ratio);
+    cThemeExample example;
+    example.resize(352, 120);
+    cTheme theme = plainTheme(QStringLiteral("Aqua"));
+    theme.headershow = theme.headerrecipientshow = theme.headerseparatorshow = true;
+    theme.headerseparatortype = QStringLiteral("Line");
+    cNote note = quietNote();
+    note.From = QStringLiteral("Anna");
+    note.Message = QStringLiteral("Preview");
+    example.DoLoad(theme, note);
+    const QSize pixels = gNoteBuild_ScaledSize(352, 120, ratio);
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    example.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    QCOMPARE(example.winpic.size(), pixels);
+    QCOMPARE(example.winpic.devicePixelRatio(), ratio);
+    QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
+    QCOMPARE(qAlpha(image.pixel(pixels.width() - 1, pixels.height() / 2)), 255);
+    // The rule under the header: whole rows of the screen's pixels, clear from edge to edge.
+    const int rule = gNoteBuild_HeaderHeight(&theme, &note) - 10;
+    for (int y = qRound(rule * ratio); y < std::max(qRound(rule * ratio) + 1, qRound((rule + 1) * ratio));
+         ++y)
+        for (int x = qRound(4 * ratio); x < pixels.width() - qRound(4 * ratio); ++x)
+            QCOMPARE(qAlpha(image.pixel(x, y)), 0);
 }
 
 void tst_NoteFaces::faceSheetMatchesItsSignature()

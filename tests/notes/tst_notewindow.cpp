@@ -1,4 +1,5 @@
 #include "QuilletTest.h"
+#include "RungNotes.h"
 #include "OffscreenScreens.h"
 #include "TestX11.h"
 #include "TestXcbPixel.h"
@@ -47,6 +48,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScreen>
 #include <QSqlQuery>
@@ -211,6 +213,10 @@ private slots:
     void maskedSeeThroughFaceReadable();
     void lookAlikeNotesKeepTheirOwn_data();
     void lookAlikeNotesKeepTheirOwn();
+    void lookAlikeNotesShareOnePicture_data();
+    void lookAlikeNotesShareOnePicture();
+    void pictureAtThePixelRatio_data();
+    void pictureAtThePixelRatio();
     void textAtFirstPaintLooksTheSame_data();
     void textAtFirstPaintLooksTheSame();
     void textDrawnAheadLooksTheSame_data();
@@ -273,9 +279,13 @@ private slots:
     void alarmSwitch_data();
     void alarmSwitch();
     void alarmsRingingTogetherSaveOnce();
+    void rungNotesGoToTheirLayer_data();
+    void rungNotesGoToTheirLayer();
     void alarmAnimation_data();
     void alarmAnimation();
     void shake();
+    void shakeKeepsTheNotesPlace_data();
+    void shakeKeepsTheNotesPlace();
     void resetAlarm();
     void staleAlarmDate_data();
     void staleAlarmDate();
@@ -1354,6 +1364,106 @@ void tst_NoteWindow::lookAlikeNotesKeepTheirOwn()
     }
 }
 
+void tst_NoteWindow::lookAlikeNotesShareOnePicture_data()
+{
+    QTest::addColumn<bool>("composited");
+    QTest::newRow("per-pixel-opacity") << true;
+    QTest::newRow("cut-to-shape") << false;
+}
+
+// Notes that look alike show one picture between them, the same pixels in memory: each note's own
+// text is drawn over it as the note paints, never into a copy of it made for that note (a copy of
+// the whole face for every note received).
+void tst_NoteWindow::lookAlikeNotesShareOnePicture()
+{
+    QFETCH(bool, composited);
+    wNoteHooks().compositorRunning = [composited] {
+        return composited;
+    };
+    wNoteHooks().buildFace = [](QImage &face, QImage &mask, const cTheme &theme, const cNote &note, bool in) {
+        gNoteBuild::gNoteBuildFaceShared(face, mask, theme, note, in);
+    };
+    std::vector<std::unique_ptr<wNote>> notes;
+    for (const char *text : {"alpha", "bravo"}) {
+        notes.push_back(std::make_unique<wNote>());
+        wNote &window = *notes.back();
+        window.Note = std::make_shared<cNote>();
+        window.Note->Coordinates = QStringLiteral("100,100,180,0");
+        window.Note->Message = QString::fromLatin1(text);
+        window.DoFirstShow();
+        window.MouseIsEntered = true; // its picture stays after a paint
+        window.show();
+        window.DoDrawFrontSide(0, 0); // shown: the text is due at once
+    }
+    wNote &alpha = *notes.front();
+    wNote &bravo = *notes.back();
+    QVERIFY(!alpha.shownPicture().isNull());
+    QCOMPARE(alpha.shownPicture().constBits(), bravo.shownPicture().constBits());
+    const QImage alphaShown = alpha.grab().toImage();
+    const QImage bravoShown = bravo.grab().toImage();
+    QVERIFY(alphaShown != bravoShown); // each its own text
+    QCOMPARE(alpha.shownPicture().constBits(), bravo.shownPicture().constBits());
+    // What a paint shows is the picture with the note's text over it.
+    QCOMPARE(alphaShown.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+             alpha.withText(alpha.shownPicture()).convertToFormat(QImage::Format_ARGB32_Premultiplied));
+}
+
+void tst_NoteWindow::pictureAtThePixelRatio_data()
+{
+    QTest::addColumn<bool>("composited");
+    QTest::newRow("per-pixel-opacity") << true;
+    QTest::newRow("cut-to-shape") << false;
+}
+
+// A note's picture is built in the screen's own pixels, at its device pixel ratio (run again at a
+// scale factor of 1.5, where it is not a whole number): painted at the note's size it is neither
+// stretched nor soft. The rule under the header is whole rows of those pixels, clear across, and
+// without a compositor the window's shape, in the note's own pixels, leaves the rule out.
+void tst_NoteWindow::pictureAtThePixelRatio()
+{
+    QFETCH(bool, composited);
+    wNoteHooks().compositorRunning = [composited] {
+        return composited;
+    };
+    wNoteHooks().buildFace = [](QImage &face, QImage &mask, const cTheme &theme, const cNote &note, bool in) {
+        gNoteBuild::gNoteBuildFaceShared(face, mask, theme, note, in);
+    };
+    wNote window;
+    window.Note = std::make_shared<cNote>();
+    window.Note->Coordinates = QStringLiteral("100,100,200,0");
+    window.Note->From = QStringLiteral("Anna");
+    window.Note->Message = QStringLiteral("text");
+    window.DoFirstShow();
+    window.Theme.stickytype = QStringLiteral("Aqua");
+    window.Theme.headershow = window.Theme.headerrecipientshow = window.Theme.headerseparatorshow = true;
+    window.Theme.headerseparatortype = QStringLiteral("Line");
+    window.show();
+    window.DoDrawFrontSide(0, 0);
+    const double ratio = window.devicePixelRatioF();
+    const QImage picture = window.shownPicture();
+    QCOMPARE(picture.devicePixelRatio(), ratio);
+    QCOMPARE(picture.size(), gNoteBuild::gNoteBuild_ScaledSize(window.width(), window.height(), ratio));
+
+    const int rule = gNoteBuild::gNoteBuild_HeaderHeight(&window.Theme, window.Note.get()) - 10;
+    const int top = qRound(rule * ratio), bottom = std::max(top + 1, qRound((rule + 1) * ratio));
+    const int middle = picture.width() / 2;
+    if (composited) {
+        for (int y = top; y < bottom; ++y)
+            QCOMPARE(qAlpha(picture.pixel(middle, y)), 0);
+        QCOMPARE(qAlpha(picture.pixel(middle, top - 1)), 255);
+        QCOMPARE(qAlpha(picture.pixel(middle, bottom)), 255);
+    } else {
+        const QRegion shape = window.maskRegion();
+        QCOMPARE(shape.boundingRect(), window.rect());
+        QVERIFY(!shape.contains(QPoint(window.width() / 2, rule)));
+        QVERIFY(shape.contains(QPoint(window.width() / 2, rule - 1)));
+        QVERIFY(shape.contains(QPoint(window.width() / 2, rule + 1)));
+    }
+    // What a paint shows is as many pixels as the picture.
+    const QImage shown = window.grab().toImage();
+    QCOMPARE(shown.size(), picture.size());
+}
+
 void tst_NoteWindow::textAtFirstPaintLooksTheSame_data()
 {
     QTest::addColumn<bool>("composited");
@@ -2302,6 +2412,96 @@ void tst_NoteWindow::alarmsRingingTogetherSaveOnce()
     QTRY_COMPARE_WITH_TIMEOUT(readBytes(notesPath()).count("category=\"Home\""), 3, 20000);
 }
 
+// Alarms that switch their notes to a category on a layer of its own: every rung note stands in
+// that layer's area, on a spot of its own, and is stored there, however many ring together and
+// whatever the shake does meanwhile.
+void tst_NoteWindow::rungNotesGoToTheirLayer_data()
+{
+    QTest::addColumn<int>("notes");
+    QTest::addColumn<int>("due");       // of them, the first ones: due when the clock moves on
+    QTest::addColumn<int>("animation"); // 2 shakes, 0 blinks the dot
+    QTest::addColumn<bool>("slides");   // the windows slide into their places
+    QTest::addColumn<int>("jump");      // seconds the clock moves on at once
+    QTest::newRow("one-shakes") << 12 << 1 << 2 << false << 1;
+    QTest::newRow("many-in-one-second-shake") << 30 << 25 << 2 << false << 1;
+    QTest::newRow("many-in-one-second-shake-sliding") << 30 << 25 << 2 << true << 1;
+    QTest::newRow("many-in-one-second-dot") << 30 << 25 << 0 << false << 1;
+    QTest::newRow("missed-in-clock-jump-shake") << 30 << 10 << 2 << false << 3 * 3600;
+}
+
+void tst_NoteWindow::rungNotesGoToTheirLayer()
+{
+    QFETCH(int, notes);
+    QFETCH(int, due);
+    QFETCH(int, animation);
+    QFETCH(bool, slides);
+    QFETCH(int, jump);
+    gPreferences::gPref().WindowDrop = slides;
+    // Both layers fill their areas from the same top, side by side.
+    const QRect defaultArea(10, 40, 380, 540);
+    const QRect rangArea(410, 40, 380, 540);
+    gLayers::LayerTable layers;
+    for (const auto &[name, area] :
+         {std::pair{QStringLiteral("Default"), defaultArea}, std::pair{QStringLiteral("Rang"), rangArea}})
+        layers.append({name, QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("0"),
+                       QString::number(area.left()), QString::number(area.top()),
+                       QString::number(area.width()), QString::number(area.height()), QStringLiteral("5"),
+                       QStringLiteral("5"), QStringLiteral("H")});
+    gLayers::gLayersReplaceAll(layers);
+    CategoriesGlobals::CategoriesReplaceAll({QStringLiteral("Default"), QStringLiteral("Rang")},
+                                            {QStringLiteral("Default"), QStringLiteral("Rang")},
+                                            {true, true});
+    const QDateTime start(QDate(2025, 3, 4), QTime(9, 1, 29));
+    const auto restoreClock = qScopeGuard([this, before = m_now] { m_now = before; });
+    m_now = start;
+    QByteArray file = "<root><notes>";
+    for (int i = 0; i < notes; ++i) {
+        // The due ones at the next second, or spread over the hours a clock jump skips.
+        const QDateTime at = i >= due ? start.addDays(1) : start.addSecs(jump == 1 ? 1 : 60 * (i + 1));
+        file += QStringLiteral("<note id=\"%1\" message=\"\" theme=\"Default\" category=\"Default\" "
+                               "from=\"Anna\" coordinates=\"0,0,60,0\" alarmactive=\"True\" "
+                               "alarmcategory=\"Rang\" alarmsound=\"Built-in\" alarmanimation=\"%2\" "
+                               "alarmdate=\"%3\"/>")
+                    .arg(1000000000100LL + i)
+                    .arg(animation)
+                    .arg(at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                    .toUtf8();
+    }
+    writeFile(notesPath(), file + "</notes></root>");
+    gPreferences::gPref().LocalPath = notesPath();
+    zOrovGlobals::zOrovInit();
+    const QList<QPointer<NoteWindowBase>> windows = zOrovGlobals::zOrovWindows();
+    QCOMPARE(windows.size(), notes);
+    for (const QPointer<NoteWindowBase> &window : windows) {
+        window->show();
+        QVERIFY(defaultArea.contains(window->geometry()));
+    }
+    // The checks of the windows find them due within a second of each other, as their timers run.
+    m_now = start.addSecs(jump);
+    QTRY_COMPARE_WITH_TIMEOUT(notesOfCategory(windows, QStringLiteral("Rang")), qsizetype(due), 5000);
+    const auto areaOf = [&](const QString &category) {
+        return category == QLatin1String("Rang") ? rangArea : defaultArea;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(notesSettledInTheirAreas(windows, areaOf), 10000);
+    zOrovGlobals::zOrovSave();
+    const QByteArray saved = readBytes(notesPath());
+    QSet<QPoint> spots;
+    for (const QPointer<NoteWindowBase> &window : windows) {
+        const QString id = window->Note->ID;
+        const bool rang = window->Note->Category == QLatin1String("Rang");
+        QVERIFY2((rang ? rangArea : defaultArea).contains(window->geometry()), qPrintable(id));
+        QVERIFY2(!spots.contains(window->pos()), qPrintable(id));
+        spots.insert(window->pos());
+        const QString place = QStringLiteral("%1,%2,").arg(window->x()).arg(window->y());
+        QVERIFY2(window->Note->Coordinates.startsWith(place), qPrintable(id));
+        const qsizetype at = saved.indexOf(QByteArray("id=\"" + id.toUtf8() + '"'));
+        QVERIFY(at >= 0);
+        const qsizetype end = saved.indexOf("/>", at);
+        QVERIFY2(saved.mid(at, end - at).contains(QByteArray("coordinates=\"" + place.toUtf8())),
+                 qPrintable(id));
+    }
+}
+
 void tst_NoteWindow::alarmAnimation_data()
 {
     QTest::addColumn<int>("animation");
@@ -2348,6 +2548,57 @@ void tst_NoteWindow::shake()
     }
     QCOMPARE(lefts, (QList<int>{85, 115, 85, 115, 85, 115, 85, 115, 100}));
     QVERIFY(!window->tmAlarmShake->isActive());
+}
+
+// The shake shows the note beside its place, never at a place of its own: what is stored meanwhile
+// is the note's place, a move of another's gives the shake its new place to end at, and a shake
+// cut short puts the note back.
+void tst_NoteWindow::shakeKeepsTheNotesPlace_data()
+{
+    QTest::addColumn<QString>("during"); // what happens after the first steps
+    QTest::addColumn<QPoint>("ends");
+    QTest::newRow("stored-meanwhile") << "save" << QPoint(100, 200);
+    QTest::newRow("placed-again-meanwhile") << "placed" << QPoint(300, 250);
+    QTest::newRow("options-opened-meanwhile") << "options" << QPoint(100, 200);
+    QTest::newRow("reset-meanwhile") << "reset" << QPoint(100, 200);
+    QTest::newRow("rung-again-meanwhile") << "ring" << QPoint(100, 200);
+}
+
+void tst_NoteWindow::shakeKeepsTheNotesPlace()
+{
+    QFETCH(QString, during);
+    QFETCH(QPoint, ends);
+    wNote *window = open(QStringLiteral("coordinates=\"100,200,180,0\" alarmactive=\"True\" "
+                                        "alarmdate=\"2025-03-04 09:00:00\" alarmanimation=\"2\""));
+    QVERIFY(window);
+    window->show();
+    window->move(100, 200);
+    window->DoAlarm();
+    window->tmAlarmShake_Action();
+    window->tmAlarmShake_Action();
+    QCOMPARE(window->pos(), QPoint(115, 200));
+    if (during == QLatin1String("save")) {
+        window->DoSavePos();
+    } else if (during == QLatin1String("placed")) {
+        window->forgetKeptPlace();
+        window->move(300, 250);
+    } else if (during == QLatin1String("options")) {
+        window->DoShowNoteOptions(0);
+    } else if (during == QLatin1String("reset")) {
+        window->DoResetAlarm();
+    } else {
+        window->DoAlarm();
+    }
+    QVERIFY(window->Note->Coordinates.startsWith(QStringLiteral("%1,%2,").arg(ends.x()).arg(ends.y())));
+    for (int i = 0; i < 12 && window->tmAlarmShake->isActive(); ++i) {
+        window->tmAlarmShake_Action();
+        QCOMPARE(window->ownPlace(), ends);
+    }
+    QVERIFY(!window->tmAlarmShake->isActive());
+    QCOMPARE(window->pos(), ends);
+    QVERIFY(!window->keptPlace());
+    window->DoSavePos();
+    QVERIFY(window->Note->Coordinates.startsWith(QStringLiteral("%1,%2,").arg(ends.x()).arg(ends.y())));
 }
 
 void tst_NoteWindow::resetAlarm()

@@ -1,13 +1,14 @@
 // Times what a note window paints, like against like, in alternating rounds (a load that comes and
 // goes weighs on both alike; each round gives one ratio):
 // - the face builders as a note window runs them (face and shape of a bundled theme, composed into
-//   the window image) against one fill of a picture of the same size, held to what the face must
-//   do: its passes over the pixels, each at what a pass may cost against a fill (FaceFloor.h);
-// - the whole note paint (that face, the note's text drawn on it) against the least a note's paint
-//   needs: one fill and the note's text in the theme's body font;
-// - the note text drawing against a plain drawing of the same body.
-// The program keeps the bodies it laid out (a rebuild draws them again), so every floor draws its
-// text from a layout made once and kept too: both sides lay the text out once.
+//   the window image) against the least that shows what the face shows: one write per pixel of the
+//   window image, plus what its see-through effects add (the opacity of its outline and of what
+//   lets the desktop through, a light's sheen), laid in from kept pictures (FaceFloor.h);
+// - the whole note paint (that face, the note's header and text drawn on it from what the note
+//   keeps of them) against that least face and the same header and body drawn from kept layouts;
+// - the note text drawing against the same header and body drawn from kept layouts.
+// The whole note's goal is at least the face's (the note paints its face and more): 3x at the two
+// small sizes, 10x at 1920x1080, for both.
 // Not run by CTest; run on the offscreen platform.
 #include "BenchReport.h"
 #include "FaceFloor.h"
@@ -28,9 +29,10 @@
 
 namespace {
 
-// The whole note paint against one fill and its text, as the face alone was held before.
-constexpr double kNoteGoalSmall = 5;
-constexpr double kNoteGoalLarge = 20;
+// The goals of the face and of the whole note paint: the whole note's at least the face's.
+constexpr double kGoalSmall = 3;
+constexpr double kGoalLarge = 10;
+constexpr double kTextGoal = 2;
 
 struct Options
 {
@@ -42,23 +44,24 @@ struct Options
 constexpr const char *kUsage =
     "Usage: bench-faces [--rounds N] [--small] [--type NAME] [--help]\n"
     "Times every face type of the bundled themes at 160x120, 352x120 and 1920x1080, in N\n"
-    "alternating rounds (default 15), in this thread's processor time, like against like: the face\n"
-    "(face, shape and the composed window image) against one colour fill of the same size, and the\n"
-    "whole note paint (that face and the note's text) against one fill and the text in the theme's\n"
-    "body font (goal 5x at the two small sizes, 20x at 1920x1080). A face's goal is what it must do:\n"
-    "its passes over the pixels, counted in the face builders (3 for most: the face, the mask, the\n"
-    "window image made from them; 2 for Empty, 3.5 for List, one more for a light effect laid over\n"
-    "the face), each at what a pass may cost against a fill: 4 fills at the two small sizes, where\n"
-    "the pictures stay in the processor's cache and a pass costs its arithmetic, 3 at 1920x1080,\n"
-    "where a pass moves at most three pictures through memory (two read, one written) and the fill\n"
-    "one. Prints the floor, the ratio's min/median/max over the rounds and its goal, and \"over\n"
-    "target\" when the median misses the goal. Then the note text drawing against the same body\n"
-    "drawn plainly (goal 2x). The program keeps the bodies it laid out, so the floors keep theirs\n"
-    "too: both sides lay the text out once and draw it at every call.\n"
+    "alternating rounds (default 15), in this thread's processor time, like against like:\n"
+    "- the face (face, shape and the composed window image, as a note window builds it) against\n"
+    "  the least that shows what it shows, read off the window image it made: one write per pixel\n"
+    "  of the window image, then what its see-through effects add, the kept opacity of its outline\n"
+    "  and of all that lets the desktop through laid in, and a kept sheen laid over where the theme\n"
+    "  lights the face;\n"
+    "- the whole note paint (that face, then the note's header and text drawn over it from what\n"
+    "  the note keeps of them: its laid-out body and its header's dates) against that least face\n"
+    "  and the same header rows, icons and body drawn from layouts made once.\n"
+    "Goal for both: 3x at the two small sizes, 10x at 1920x1080 (the whole note paints its face\n"
+    "and more, so its goal is at least the face's). Then the note text (every header row and 2,000\n"
+    "characters at 300 px, drawn from what the note keeps) against the same header and body drawn\n"
+    "from kept layouts (goal 2x). Prints the floor, the ratio's min/median/max over the rounds and\n"
+    "its goal, and \"over target\" when the median misses the goal.\n"
     "  --rounds N  rounds per case (3..1000)\n"
     "  --small     the two small sizes only\n"
     "  --type NAME one case only (\"Border\", \"Aqua light 2\", \"DrawText\"), for a profiler\n"
-    "Run it with QT_QPA_PLATFORM=offscreen on an otherwise quiet machine.\n"
+    "Run it with QT_QPA_PLATFORM=offscreen on an otherwise quiet machine, pinned to idle cores.\n"
     "Exit status: 0 when every comparison run met its goal, 1 when one is over target, 2 for an\n"
     "argument it does not know.\n";
 
@@ -129,27 +132,19 @@ Result alternate(const std::function<void()> &floor, const std::function<void()>
     return r;
 }
 
-// The floor of a face: a window picture of this size in one colour.
-QImage plainFace(int w, int h)
+// The floor of a face: the least that shows what it shows, in a window picture of its size (made
+// once: the program's builds keep their pictures' memory too).
+void leastFace(QImage &window, const FaceFloor::FaceLeast &least)
 {
-    QImage window(w, h, QImage::Format_ARGB32_Premultiplied);
-    window.fill(QColor(255, 236, 140));
-    return window;
+    FaceFloor::drawLeast(window, least);
 }
 
-// The floor of a note's paint: that picture and the note's text, laid out once and kept.
-FaceFloor::KeptText keptNoteText(int w, int h, const cTheme &theme, const cNote &note)
+// The floor of a note's paint: that picture, then the note's header and body from their kept
+// layouts.
+void leastNote(QImage &window, const FaceFloor::FaceLeast &least, const FaceFloor::KeptNote &text)
 {
-    QFont font(theme.bodyfont);
-    font.setPixelSize(theme.bodyfontsize);
-    return FaceFloor::KeptText(note.Message, font, QRectF(10, 10, w - 20, h - 20));
-}
-
-void plainNote(int w, int h, const cTheme &theme, const FaceFloor::KeptText &text)
-{
-    QImage window = plainFace(w, h);
+    FaceFloor::drawLeast(window, least);
     QPainter p(&window);
-    p.setPen(theme.bodyfontcolor);
     text.draw(p);
 }
 
@@ -162,12 +157,13 @@ QImage faceOf(const cTheme &theme, const cNote &note, int w, int h)
     return gNoteBuild::gNoteBuild_Compose(std::move(face), mask);
 }
 
-// The whole paint of a note window: its face, then its text drawn on the window image.
-void wholeNoteOf(const cTheme &theme, const cNote &note, int w, int h)
+// The whole paint of a note window: its face, then its header and text drawn over it from what
+// the note keeps of them (its laid-out body and its header's dates), as a note paints.
+void wholeNoteOf(const cTheme &theme, const cNote &note, int w, int h, gNoteBuild::KeptText &kept)
 {
     QImage window = faceOf(theme, note, w, h);
     QPainter p(&window);
-    gNoteBuild::gNoteBuild_DrawText(p, theme, note, false, w);
+    gNoteBuild::gNoteBuild_DrawText(p, theme, note, false, w, -1, &kept);
 }
 
 bool parse(const QStringList &args, Options &options)
@@ -245,10 +241,11 @@ int main(int argc, char **argv)
         sizes << QSize(1920, 1080);
     std::printf("%d alternating rounds per case; ratio = program / floor (this thread's processor time)\n",
                 options.rounds);
-    // floorOf makes a case's floor before its rounds (its text laid out once); goalOf gives its goal.
+    // Each case's floor and work are made before its rounds (what is kept laid out and read off
+    // once); goalOf gives its goal.
+    using Run = std::function<void()>;
     const auto table = [&](const char *title, const std::function<double(const cTheme &)> &goalOf,
-                           const std::function<std::function<void()>(const cTheme &)> &floorOf,
-                           const std::function<void(const cTheme &)> &work) {
+                           const std::function<std::pair<Run, Run>(const cTheme &)> &sidesOf) {
         std::printf("%s\n", title);
         std::printf("  %-14s %9s %9s %7s %7s %7s %7s\n", "type", "floor us", "work us", "min", "median",
                     "max", "goal");
@@ -256,43 +253,60 @@ int main(int argc, char **argv)
             if (!options.type.isEmpty() && c.first.compare(options.type, Qt::CaseInsensitive) != 0)
                 continue;
             const double goal = goalOf(c.second);
-            const Result r = alternate(
-                floorOf(c.second), [&] { work(c.second); }, options.rounds);
+            const auto [floor, work] = sidesOf(c.second);
+            const Result r = alternate(floor, work, options.rounds);
             const bool met = r.median <= goal;
             missed += met ? 0 : 1;
             std::printf("  %-14s %9.1f %9.1f %6.2fx %6.2fx %6.2fx %6.1fx%s\n", qPrintable(c.first), r.floor,
                         r.work, r.min, r.median, r.max, goal, met ? "" : "  over target");
         }
     };
+    // What each face shows, read off the window image it makes at a size.
+    QHash<QString, FaceFloor::FaceLeast> leastAt;
+    const auto leastFor = [&](const cTheme &t, int w, int h) -> const FaceFloor::FaceLeast & {
+        const QString key = t.stickytype + QString::number(t.stickylighteffect) +
+                            QString::number(t.stickylighteffecttype) + QString::number(t.stickytornedges) +
+                            QStringLiteral("/%1x%2").arg(w).arg(h);
+        auto found = leastAt.find(key);
+        if (found == leastAt.end())
+            found = leastAt.insert(key, FaceFloor::leastOf(faceOf(t, note, w, h), t));
+        return *found;
+    };
     for (const QSize &size : std::as_const(sizes)) {
         const int w = size.width(), h = size.height();
         const bool large = w > 1000;
         const QByteArray faceTitle =
-            QStringLiteral("%1x%2 face (builder and window image) against one fill of the same size "
-                           "(goal: its passes x %3)")
+            QStringLiteral("%1x%2 face (builder and window image) against the least that shows it (goal %3x)")
                 .arg(w)
                 .arg(h)
-                .arg(large ? FaceFloor::kPassCostInMemory : FaceFloor::kPassCostCached)
+                .arg(large ? kGoalLarge : kGoalSmall)
                 .toUtf8();
         table(
-            faceTitle.constData(), [large](const cTheme &t) { return FaceFloor::faceGoal(t, large); },
-            [&](const cTheme &) { return std::function<void()>([w, h] { (void)plainFace(w, h); }); },
-            [&](const cTheme &t) { (void)faceOf(t, note, w, h); });
-        const QByteArray noteTitle =
-            QStringLiteral("%1x%2 whole note paint (face, text, window image) against one fill and its text "
-                           "(goal %3x)")
-                .arg(w)
-                .arg(h)
-                .arg(large ? kNoteGoalLarge : kNoteGoalSmall)
-                .toUtf8();
-        table(
-            noteTitle.constData(),
-            [large](const cTheme &) { return large ? kNoteGoalLarge : kNoteGoalSmall; },
+            faceTitle.constData(), [large](const cTheme &) { return large ? kGoalLarge : kGoalSmall; },
             [&](const cTheme &t) {
-                auto text = std::make_shared<FaceFloor::KeptText>(keptNoteText(w, h, t, note));
-                return std::function<void()>([w, h, t, text] { plainNote(w, h, t, *text); });
-            },
-            [&](const cTheme &t) { wholeNoteOf(t, note, w, h); });
+                const FaceFloor::FaceLeast least = leastFor(t, w, h);
+                auto window = std::make_shared<QImage>(w, h, QImage::Format_ARGB32_Premultiplied);
+                return std::pair<Run, Run>([window, least] { leastFace(*window, least); },
+                                           [&, t] { (void)faceOf(t, note, w, h); });
+            });
+        const QByteArray noteTitle =
+            QStringLiteral(
+                "%1x%2 whole note paint (face, header, text) against the least that shows the face "
+                "and the kept text (goal %3x)")
+                .arg(w)
+                .arg(h)
+                .arg(large ? kGoalLarge : kGoalSmall)
+                .toUtf8();
+        table(
+            noteTitle.constData(), [large](const cTheme &) { return large ? kGoalLarge : kGoalSmall; },
+            [&](const cTheme &t) {
+                const FaceFloor::FaceLeast least = leastFor(t, w, h);
+                auto text = std::make_shared<FaceFloor::KeptNote>(t, note, w, h);
+                auto kept = std::make_shared<gNoteBuild::KeptText>();
+                auto window = std::make_shared<QImage>(w, h, QImage::Format_ARGB32_Premultiplied);
+                return std::pair<Run, Run>([window, least, text] { leastNote(*window, least, *text); },
+                                           [&, t, kept] { wholeNoteOf(t, note, w, h, *kept); });
+            });
     }
 
     // Text: every header row and 2,000 characters at 300 px, against that body drawn plainly.
@@ -310,9 +324,8 @@ int main(int argc, char **argv)
     textTheme.headershow = textTheme.headericonshow = textTheme.headerrecipientshow = true;
     textTheme.headerdatecreatedshow = textTheme.headerdatemodifiedshow = textTheme.headeralarmshow = true;
     QImage canvas(300, 1200, QImage::Format_ARGB32_Premultiplied);
-    QFont textFont(textTheme.bodyfont);
-    textFont.setPixelSize(textTheme.bodyfontsize);
-    const FaceFloor::KeptText keptText(long_.Message, textFont, QRectF(10, 80, 280, 1100));
+    const FaceFloor::KeptNote keptText(textTheme, long_, 300, 1200);
+    gNoteBuild::KeptText kept;
     const Result text = alternate(
         [&] {
             canvas.fill(Qt::transparent);
@@ -322,14 +335,14 @@ int main(int argc, char **argv)
         [&] {
             canvas.fill(Qt::transparent);
             QPainter p(&canvas);
-            gNoteBuild::gNoteBuild_DrawText(p, textTheme, long_, true, 300);
+            gNoteBuild::gNoteBuild_DrawText(p, textTheme, long_, false, 300, -1, &kept);
         },
         options.rounds);
-    const bool textMet = text.median <= 2;
+    const bool textMet = text.median <= kTextGoal;
     missed += textMet ? 0 : 1;
-    std::printf("text 300x1200 (goal 2x the body drawn plainly from a kept layout)\n  %-14s %9.1f %9.1f "
+    std::printf("text 300x1200 (goal %.0fx the header and body drawn from kept layouts)\n  %-14s %9.1f %9.1f "
                 "%6.2fx %6.2fx %6.2fx%s\n",
-                "DrawText", text.floor, text.work, text.min, text.median, text.max,
+                kTextGoal, "DrawText", text.floor, text.work, text.min, text.median, text.max,
                 textMet ? "" : "  over target");
     if (missed == 0)
         std::printf("all targets met\n");

@@ -4,6 +4,7 @@
 #include "notes/faces/gNoteBuild.h"
 #include "common/gXml.h"
 
+#include <QPaintEngine>
 #include <QPainter>
 
 cThemeExample::cThemeExample(QWidget *parent) : QWidget(parent)
@@ -30,8 +31,13 @@ void cThemeExample::paintEvent(QPaintEvent *)
 
 void cThemeExample::DoDraw(QPainter &g)
 {
-    winpic = gNoteBuild::gNoteBuild_NewFace(width(), height());
-    winpicmask = gNoteBuild::gNoteBuild_NewMask(width(), height());
+    // In the pixels of what it is drawn on (a screen's, or a picture the canvas is rendered
+    // into), at its pixel ratio: sharp on a screen of any scale.
+    const QPaintDevice *target = g.paintEngine() ? g.paintEngine()->paintDevice() : nullptr;
+    const double ratio = target ? target->devicePixelRatio() : devicePixelRatioF();
+    const QSize pixels = gNoteBuild::gNoteBuild_ScaledSize(width(), height(), ratio);
+    winpic = gNoteBuild::gNoteBuild_NewFace(pixels.width(), pixels.height(), ratio);
+    winpicmask = gNoteBuild::gNoteBuild_NewMask(pixels.width(), pixels.height(), ratio);
     if (!theme)
         return; // a note without a theme has nothing to be drawn on
     // The preview shows an "Empty" note as it looks while the pointer is away from it.
@@ -45,5 +51,5 @@ void cThemeExample::DoDraw(QPainter &g)
     gNoteBuild::gNoteBuildFace(winpic, winpicmask, *theme, sample, false);
     g.drawImage(0, 0, gNoteBuild::gNoteBuild_Compose(winpic, winpicmask));
     if (note)
-        gNoteBuild::gNoteBuild_DrawText(g, *theme, *note, true, width());
+        gNoteBuild::gNoteBuild_DrawText(g, *theme, *note, true, width(), -1, &m_kept);
 }

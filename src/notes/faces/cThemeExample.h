@@ -1,6 +1,7 @@
 // The theme editor's sample note, built by the face builders.
 #pragma once
 
+#include "notes/faces/gNoteBuild.h"
 #include "notes/stores/cNote.h"
 #include "notes/stores/cTheme.h"
 
@@ -32,4 +33,8 @@ protected:
 
 private:
     void DoDraw(QPainter &g);
+
+    // The sample's body and header dates, drawn from again while the note stays (a change of a
+    // setting rebuilds the preview, not its dates).
+    gNoteBuild::KeptText m_kept;
 };

@@ -65,20 +65,28 @@ const StickyType *gNoteBuildStickyType(const QString &name);
 
 // The one dispatch by sticky type (letter case ignored) that the note window and the preview use.
 // A type of none of the seventeen is drawn with the default theme's face ("Aqua", logged once per
-// type) and answers false.
+// type) and answers false. Face and mask that tell a device pixel ratio (gNoteBuild_NewFace; the
+// screen's, also one that is not a whole number) are that many pixels to a pixel of the note: every
+// length of the face is drawn scaled by it, so painted at the note's size they are sharp on such a
+// screen; both come back telling it.
 bool gNoteBuildFace(QImage &face, QImage &mask, const cTheme &theme, const cNote &note, bool mouseIsEntered);
 
 // gNoteBuildFace for face and mask fresh from gNoteBuild_NewFace and gNoteBuild_NewMask: a face
-// depends only on the theme, the size, the header's height, whether the note is collapsed and (for
-// "Empty") the pointer, so notes that agree on all of these share one build (a thousand notes of
-// one theme at start-up build a few faces). Faces that draw a picture file are built every time.
+// depends only on the theme, the size, the ratio, the header's height, whether the note is
+// collapsed and (for "Empty") the pointer, so notes that agree on all of these share one build (a
+// thousand notes of one theme at start-up build a few faces). Faces that draw a picture file are
+// built every time.
 bool gNoteBuildFaceShared(QImage &face, QImage &mask, const cTheme &theme, const cNote &note,
                           bool mouseIsEntered);
 
-// White face and mask pictures of a size, as the builders expect them (implicitly shared copies of
-// one white picture per size: write through QPainter, scanLine() or bits(), which detach).
-QImage gNoteBuild_NewFace(int width, int height);
-QImage gNoteBuild_NewMask(int width, int height);
+// White face and mask pictures of a size in pixels, as the builders expect them (implicitly shared
+// copies of one white picture per size: write through QPainter, scanLine() or bits(), which
+// detach), told a device pixel ratio: gNoteBuildFace builds at the ratio they tell.
+QImage gNoteBuild_NewFace(int width, int height, double ratio = 1);
+QImage gNoteBuild_NewMask(int width, int height, double ratio = 1);
+// The pixels a picture of a note's size takes at a scale: as many as the window system gives a
+// window of that size.
+QSize gNoteBuild_ScaledSize(int width, int height, double scale);
 // The shaped window image: the face with alpha 255 - the mask's grey.
 QImage gNoteBuild_Compose(const QImage &face, const QImage &mask);
 // The same, made in the face's own memory when nobody else holds the face (the face is used up).
@@ -110,13 +118,41 @@ constexpr int kMaxBodyHeight = 32767;
 
 // Draws header and body onto g for a face of the given width (the device's width when -1). The body
 // gets bodyHeight pixels (the device's height when -1): the lines that fit are drawn, and when text
-// follows them the last one ends in "…".
+// follows them the last one ends in "…". Each paragraph of the body reads in its own direction: one
+// whose first letter is of a right-to-left script is laid out from the right edge.
 struct BodyLayout;
-// A note's body as laid out for its height, kept by the note until its text is drawn: the text is
-// then drawn from it however many other notes were laid out in between (null for a note without).
+// A note's body as laid out for its height, kept by the note: its text is drawn from it however many
+// other notes were laid out in between (null for a note without).
 using BodyHold = std::shared_ptr<const BodyLayout>;
+// The date rows of a note's header as shown. Making one reads the stored date and measures each of
+// its forms in the local zone: kept with the note's body, they are made again only when a date, the
+// header's font, the room for them or the local zone's offset from UTC changed.
+struct HeaderDates
+{
+    struct Row
+    {
+        bool made = false;
+        QString date; // the stored date the text was made for
+        QString text;
+    };
+    Row created, modified;
+    QString font; // the header's font family, the room and the zone's offset they were made for
+    int room = -1;
+    int zoneOffset = 0;
+};
+// What a note keeps of its text between paints: the body laid out for its height and the header's
+// dates. Drawing from it makes again only what no longer serves, and keeps that.
+struct KeptText
+{
+    BodyHold body;
+    HeaderDates dates;
+};
 void gNoteBuild_DrawText(QPainter &g, const cTheme &theme, const cNote &note, bool alarming, int width = -1,
-                         int bodyHeight = -1, const BodyHold &held = {});
+                         int bodyHeight = -1, KeptText *kept = nullptr);
+// The header's date rows for a face of a width, from kept where they still serve; what is made
+// again is kept there.
+const HeaderDates &gNoteBuild_HeaderDates(HeaderDates &kept, const cTheme &theme, const cNote &note,
+                                          int width);
 
 // The body text wrapped as gNoteBuild_DrawText wraps it on a face of a width, laid out only as far
 // as maxHeight reaches (at least one line), so its cost follows what is shown, not the text's length.
@@ -164,6 +200,7 @@ struct TextInputs
     bool alarming = false;
     int width = 0;
     int bodyHeight = 0;
+    KeptText *kept = nullptr; // what the note keeps of its text: its header's dates come from there
 };
 
 // A note's header and body drawn into a picture on a worker thread, as gNoteBuild_DrawText draws

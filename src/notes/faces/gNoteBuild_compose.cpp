@@ -288,6 +288,7 @@ QImage gNoteBuild_Compose(const QImage &face, const QImage &mask)
     const QImage f =
         face.format() == QImage::Format_RGB32 ? face : face.convertToFormat(QImage::Format_RGB32);
     QImage out = detail::newPicture(f.size(), QImage::Format_ARGB32_Premultiplied);
+    out.setDevicePixelRatio(face.devicePixelRatio());
     composeInto(out, &f, mask);
     return out;
 }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 
+#include <QScopeGuard>
 #include <QSet>
 
 namespace gNoteBuild {
@@ -37,6 +38,16 @@ const StickyType *gNoteBuildStickyType(const QString &name)
 
 bool gNoteBuildFace(QImage &face, QImage &mask, const cTheme &theme, const cNote &note, bool mouseIsEntered)
 {
+    // The builders draw in the pictures' own pixels (a painter on a picture that tells a ratio
+    // would scale once more): the ratio is told again once they are done.
+    const double ratio = face.devicePixelRatio();
+    detail::setRatio(face, 1);
+    detail::setRatio(mask, 1);
+    const auto told = qScopeGuard([&] {
+        detail::setRatio(face, ratio);
+        detail::setRatio(mask, ratio);
+    });
+    const detail::ScaleScope scaled(ratio);
     if (const StickyType *type = gNoteBuildStickyType(theme.stickytype)) {
         if (type->builder)
             type->builder(face, mask, theme, note);
@@ -132,9 +143,10 @@ bool gNoteBuildFaceShared(QImage &face, QImage &mask, const cTheme &theme, const
     // The faces built last, the latest first; a handful covers the themes and sizes on a desktop.
     static RecentList<Built> built(8);
     QString key = themeSignature(theme);
-    key += QStringLiteral("%1x%2/%3/%4/%5")
+    key += QStringLiteral("%1x%2@%3/%4/%5/%6")
                .arg(face.width())
                .arg(face.height())
+               .arg(face.devicePixelRatio())
                .arg(gNoteBuild_HeaderHeight(&theme, &note))
                .arg(note.Collapsed ? 1 : 0)
                .arg(isType(theme, "Empty") && mouseIsEntered ? 1 : 0);
@@ -153,16 +165,34 @@ namespace {
 struct Blank
 {
     QSize size;
+    double ratio;
     QImage image;
 };
 
 RecentList<Blank> &blankPictures()
 {
-    thread_local RecentList<Blank> blanks(4);
+    thread_local RecentList<Blank> blanks(6);
     return blanks;
 }
 
+thread_local double buildScale = 1;
+
 } // namespace
+
+double detail::scale()
+{
+    return buildScale;
+}
+
+detail::ScaleScope::ScaleScope(double scale) : m_before(buildScale)
+{
+    buildScale = scale;
+}
+
+detail::ScaleScope::~ScaleScope()
+{
+    buildScale = m_before;
+}
 
 bool detail::isBlank(const QImage &image)
 {
@@ -170,23 +200,46 @@ bool detail::isBlank(const QImage &image)
     return blankPictures().find([&](const Blank &b) { return b.image.cacheKey() == key; }) != nullptr;
 }
 
-QImage gNoteBuild_NewFace(int width, int height)
+QImage detail::blankPicture(const QSize &wanted, double ratio)
 {
     // A copy of one white picture per size: a face that a shared build replaces costs nothing, and
     // a builder that draws detaches its own copy.
     RecentList<Blank> &blanks = blankPictures();
-    const QSize size(std::max(1, width), std::max(1, height));
-    if (const Blank *found = blanks.find([&](const Blank &b) { return b.size == size; }))
+    const QSize size(std::max(1, wanted.width()), std::max(1, wanted.height()));
+    if (const Blank *found = blanks.find([&](const Blank &b) { return b.size == size && b.ratio == ratio; }))
         return found->image;
     QImage face(size, QImage::Format_RGB32);
     face.fill(Qt::white);
-    blanks.keep({size, face});
+    face.setDevicePixelRatio(ratio);
+    blanks.keep({size, ratio, face});
     return face;
 }
 
-QImage gNoteBuild_NewMask(int width, int height)
+void detail::setRatio(QImage &image, double ratio)
 {
-    return gNoteBuild_NewFace(width, height);
+    if (image.isNull() || image.devicePixelRatio() == ratio)
+        return;
+    // Telling a shared picture its ratio would copy it: a white one is the white one of that ratio.
+    if (isBlank(image))
+        image = blankPicture(image.size(), ratio);
+    else
+        image.setDevicePixelRatio(ratio);
+}
+
+QImage gNoteBuild_NewFace(int width, int height, double ratio)
+{
+    return detail::blankPicture(QSize(width, height), ratio > 0 ? ratio : 1);
+}
+
+QImage gNoteBuild_NewMask(int width, int height, double ratio)
+{
+    return gNoteBuild_NewFace(width, height, ratio);
+}
+
+QSize gNoteBuild_ScaledSize(int width, int height, double scale)
+{
+    // As the window system sizes a window's pixels: each side rounded.
+    return QSize(std::max(1, qRound(width * scale)), std::max(1, qRound(height * scale)));
 }
 
 } // namespace gNoteBuild

@@ -20,11 +20,14 @@ void separator(QImage &mask, const cTheme &theme, const cNote &note, int headerH
         gNoteBuild_HeaderSeparator(mask, headerHeight, theme.headerseparatortype, theme.stickyborder);
 }
 
+using detail::pixels;
+using detail::units;
+
 // A missing shape picture would leave the note invisible: the plain rounded outline stands in.
 void opaqueOutline(QImage &mask, const QString &missing)
 {
     detail::reportMissing(missing);
-    detail::fillRoundRect(mask, QRectF(0, 0, mask.width(), mask.height()), 24, Qt::black);
+    detail::fillRoundRect(mask, QRectF(0, 0, mask.width(), mask.height()), units(24), Qt::black);
 }
 
 void ballFace(QImage &face, QImage &mask, const cTheme &theme, const cNote &note, const QString &ball,
@@ -34,15 +37,15 @@ void ballFace(QImage &face, QImage &mask, const cTheme &theme, const cNote &note
     const int W = face.width(), H = face.height();
     // An opaque block replaces the ball's middle, which is then not drawn first; a see-through
     // one is laid over the whole ball.
-    const QRectF block(4, 4, W - 8, H - 8);
-    const QRect covered(12, 12, W - 24, H - 24);
+    const QRectF block(units(4), units(4), W - units(8), H - units(8));
+    const QRect covered(pixels(12), pixels(12), W - 2 * pixels(12), H - 2 * pixels(12));
     face = detail::splitBallAround(detail::picture(ball, 1), W, H,
                                    theme.stickycolor.alpha() == 255 ? covered : QRect());
-    detail::fillRoundRect(face, block, 16, theme.stickycolor);
+    detail::fillRoundRect(face, block, units(16), theme.stickycolor);
     const QImage shape = detail::picture(ball, 2);
     if (!shape.isNull())
         mask = detail::splitBallAround(shape, W, H, covered);
-    detail::fillRoundRect(mask, block, 16, QColor(grey, grey, grey));
+    detail::fillRoundRect(mask, block, units(16), QColor(grey, grey, grey));
     separator(mask, theme, note, h);
 }
 
@@ -80,9 +83,10 @@ void gNoteBuildEmpty(QImage &face, QImage &mask, const cTheme &theme, const cNot
 {
     const int h = gNoteBuild_HeaderHeight(&theme, &note);
     const int W = face.width(), H = face.height();
-    detail::strokeRoundRectInside(face, QRectF(-1, -1, W + 2, H + 2), 26, 1, Qt::white);
+    detail::strokeRoundRectInside(face, QRectF(-units(1), -units(1), W + units(2), H + units(2)), units(26),
+                                  units(1), Qt::white);
     if (mouseIsEntered)
-        detail::fillRoundRect(mask, QRectF(0, 0, W, H), 24, QColor(0xbb, 0xbb, 0xbb));
+        detail::fillRoundRect(mask, QRectF(0, 0, W, H), units(24), QColor(0xbb, 0xbb, 0xbb));
     separator(mask, theme, note, h);
 }
 
@@ -108,9 +112,11 @@ void gNoteBuildButton(QImage &face, QImage &mask, const cTheme &theme, const cNo
         // The shading is one pixel wider on each side than the face, which shows its inside.
         // The shading's rows between its top m and its bottom m are all one row stretched: only
         // 2m + 1 rows of it are made, and shadingRow tells which of them a row of the whole is.
-        const int m = (button.width() - 1) / 2, tall = H + 2;
+        // (The one pixel around is one of the note's.)
+        const int o = std::max(1, pixels(1));
+        const int m = (button.width() - 1) / 2, tall = H + 2 * o;
         const bool stretched = m > 0 && tall > 2 * m + 1;
-        const QImage shading = gNoteBuild_SplitBall(button, W + 2, stretched ? 2 * m + 1 : tall);
+        const QImage shading = gNoteBuild_SplitBall(button, W + 2 * o, stretched ? 2 * m + 1 : tall);
         const auto shadingRow = [&](int y) {
             if (!stretched || y < m)
                 return y;
@@ -132,15 +138,15 @@ void gNoteBuildButton(QImage &face, QImage &mask, const cTheme &theme, const cNo
         for (int g = 0; g < 256; ++g)
             overWhite[g] = detail::over(level[g], 0xffffffffu);
         detail::ownPixels(face);
-        const int fw = std::min(W, shading.width() - 1), fh = std::min(H, tall - 1);
+        const int fw = std::min(W, shading.width() - o), fh = std::min(H, tall - o);
         const size_t rowBytes = size_t(std::max(0, fw)) * sizeof(QRgb);
         for (int y = 0; y < fh; ++y) {
-            const int row = shadingRow(y + 1), above = shadingRow(y);
-            const auto *in = reinterpret_cast<const QRgb *>(shading.constScanLine(row)) + 1;
+            const int row = shadingRow(y + o), above = shadingRow(y + o - 1);
+            const auto *in = reinterpret_cast<const QRgb *>(shading.constScanLine(row)) + o;
             auto *out = reinterpret_cast<QRgb *>(face.scanLine(y));
             if (white && y > 0 &&
                 (row == above ||
-                 std::memcmp(in, shading.constScanLine(above) + sizeof(QRgb), rowBytes) == 0)) {
+                 std::memcmp(in, shading.constScanLine(above) + o * sizeof(QRgb), rowBytes) == 0)) {
                 std::memcpy(out, face.constScanLine(y - 1), rowBytes);
                 continue;
             }
@@ -153,7 +159,7 @@ void gNoteBuildButton(QImage &face, QImage &mask, const cTheme &theme, const cNo
                 out[x] = detail::over(level[qGray(in[x])], out[x]);
         }
     }
-    detail::fillRoundRect(mask, QRectF(0, 0, W, H), 24, Qt::black);
+    detail::fillRoundRect(mask, QRectF(0, 0, W, H), units(24), Qt::black);
     separator(mask, theme, note, h);
 }
 
@@ -171,14 +177,15 @@ void gNoteBuildEmboss(QImage &face, QImage &mask, const cTheme &theme, const cNo
             return;
         detail::copyPiece(mask, to, picture, from.isNull() ? picture.rect() : from);
     };
-    piece("xembosstopleft.pct", QRect(0, 0, 12, 12), {});
-    piece("xembosstop.pct", QRect(12, 0, W - 24, 12), QRect(0, 0, 1, 12));
-    piece("xembosstopright.pct", QRect(W - 12, 0, 12, 12), {});
-    piece("xembossleft.pct", QRect(0, 12, 12, H - 24), QRect(0, 0, 12, 1));
-    piece("xembossright.pct", QRect(W - 12, 12, 12, H - 24), QRect(0, 0, 12, 1));
-    piece("xembossbottomleft.pct", QRect(0, H - 12, 12, 12), {});
-    piece("xembossbottom.pct", QRect(12, H - 12, W - 24, 12), QRect(0, 0, 1, 12));
-    piece("xembossbottomright.pct", QRect(W - 12, H - 12, 12, 12), {});
+    const int e = pixels(12); // the corner pieces' side
+    piece("xembosstopleft.pct", QRect(0, 0, e, e), {});
+    piece("xembosstop.pct", QRect(e, 0, W - 2 * e, e), QRect(0, 0, 1, e));
+    piece("xembosstopright.pct", QRect(W - e, 0, e, e), {});
+    piece("xembossleft.pct", QRect(0, e, e, H - 2 * e), QRect(0, 0, e, 1));
+    piece("xembossright.pct", QRect(W - e, e, e, H - 2 * e), QRect(0, 0, e, 1));
+    piece("xembossbottomleft.pct", QRect(0, H - e, e, e), {});
+    piece("xembossbottom.pct", QRect(e, H - e, W - 2 * e, e), QRect(0, 0, 1, e));
+    piece("xembossbottomright.pct", QRect(W - e, H - e, e, e), {});
     separator(mask, theme, note, h);
 }
 
@@ -190,14 +197,14 @@ void gNoteBuildSocks(QImage &face, QImage &mask, const cTheme &theme, const cNot
         detail::ownBlank(face);
         face.fill(theme.stickycolor);
     } else {
-        detail::fillLit(face, theme.stickycolor, theme.stickylighteffecttype, QRect(0, 0, W, H), 24);
+        detail::fillLit(face, theme.stickycolor, theme.stickylighteffecttype, QRect(0, 0, W, H), pixels(24));
     }
     const QImage pattern = detail::picture(QStringLiteral("socks.png"), 1);
     if (pattern.isNull()) {
         opaqueOutline(mask, QStringLiteral("socks.png"));
     } else {
         // The pattern, repeated from the top-left corner and cut to the rounded outline.
-        detail::fillTiledRoundRect(mask, QRectF(0, 0, W, H), 24, pattern);
+        detail::fillTiledRoundRect(mask, QRectF(0, 0, W, H), units(24), pattern);
     }
     separator(mask, theme, note, h);
 }
@@ -209,11 +216,13 @@ void gNoteBuildStripes(QImage &face, QImage &mask, const cTheme &theme, const cN
     {
         detail::ownBlank(face);
         QPainter p(&face);
+        // Bands two pixels of the note high.
         bool lighter = true;
-        for (int y = 0; y <= H; y += 2, lighter = !lighter)
-            p.fillRect(0, y, W, 2, lighter ? QColor(240, 240, 240) : QColor(236, 236, 236));
+        for (int y = 0; pixels(y) <= H; y += 2, lighter = !lighter)
+            p.fillRect(0, pixels(y), W, pixels(y + 2) - pixels(y),
+                       lighter ? QColor(240, 240, 240) : QColor(236, 236, 236));
     }
-    detail::fillRoundRect(mask, QRectF(0, 0, W, H), 24, Qt::black);
+    detail::fillRoundRect(mask, QRectF(0, 0, W, H), units(24), Qt::black);
     separator(mask, theme, note, h);
 }
 
@@ -227,30 +236,38 @@ void gNoteBuildLeopard(QImage &face, QImage &mask, const cTheme &theme, const cN
         detail::fillGradient(face, top, bottom);
     } else {
         face.fill(QColor(209, 215, 226));
-        QImage title(W, std::max(1, h), QImage::Format_RGB32);
+        QImage title(W, std::max(1, pixels(h)), QImage::Format_RGB32);
         detail::fillGradient(title, top, bottom);
-        QImage band(W, 14, QImage::Format_RGB32);
+        QImage band(W, pixels(14), QImage::Format_RGB32);
         detail::fillGradient(band, top, bottom);
         QPainter p(&face);
         p.drawImage(0, 0, title);
-        p.drawImage(0, H - 14, band);
+        p.drawImage(0, H - band.height(), band);
     }
+    // Rows counted from the bottom edge, in the note's pixels.
+    const auto fromBottom = [H](int n) {
+        const int from = H - pixels(n);
+        return detail::Band{from, std::max(from + 1, H - pixels(n - 1))};
+    };
+    const int x1 = pixels(1), x2 = W - 1 - pixels(1); // the note's pixels 1 to W - 2
     {
         QPainter p(&face);
-        detail::line(p, 0, 0, W, 0, QColor(185, 185, 185));
-        detail::line(p, 0, 1, W, 1, QColor(220, 220, 220));
+        detail::rows(p, 0, W, detail::band(0), QColor(185, 185, 185));
+        detail::rows(p, 0, W, detail::band(1), QColor(220, 220, 220));
     }
-    detail::strokeRoundRectInside(face, QRectF(-2, -2, W + 4, H + 4), 24, 2, Qt::black);
+    detail::strokeRoundRectInside(face, QRectF(-units(2), -units(2), W + units(4), H + units(4)), units(24),
+                                  units(2), Qt::black);
     if (!note.Collapsed) {
         {
             QPainter p(&face);
-            detail::line(p, 1, H - 16, W - 2, H - 16, dark);
-            detail::line(p, 1, h, W - 2, h, dark);
-            detail::line(p, 1, H - 15, W - 2, H - 15, QColor(190, 190, 190));
+            detail::rows(p, x1, x2, fromBottom(16), dark);
+            detail::rows(p, x1, x2, detail::band(h), dark);
+            detail::rows(p, x1, x2, fromBottom(15), QColor(190, 190, 190));
         }
-        detail::strokeRoundRectInside(face, QRectF(0, -10, W, H + 11), 24, 1, QColor(139, 139, 139));
+        detail::strokeRoundRectInside(face, QRectF(0, -units(10), W, H + units(11)), units(24), units(1),
+                                      QColor(139, 139, 139));
     }
-    detail::fillRoundRect(mask, QRectF(0, 0, W, H), 24, Qt::black);
+    detail::fillRoundRect(mask, QRectF(0, 0, W, H), units(24), Qt::black);
 }
 
 } // namespace gNoteBuild

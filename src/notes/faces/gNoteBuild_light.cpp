@@ -61,7 +61,7 @@ inline int ceilInt(double v)
 std::vector<double> ovalColumnRoots(int w)
 {
     const double cx = w / 2.0;
-    const double rx = (w + 160) / 2.0;
+    const double rx = (w + detail::units(160)) / 2.0;
     std::vector<double> root(size_t(std::max(0, w)));
     for (int x = 0; x < w; ++x) {
         const double u = (x + 0.5 - cx) / rx;
@@ -96,11 +96,13 @@ QImage gNoteBuild_CreateReflectionMac(int w, int h, int c)
     if (big <= 0)
         return light;
     const double slope = double(big) / double(w + 3);
+    // (The pen and the line's ends in the note's pixels.)
+    const double pen = detail::units(2.5);
     std::vector<int> first(static_cast<size_t>(w));
     for (int x = 0; x < w; ++x)
-        first[size_t(x)] = ceilInt(-2.5 + slope * (x + 1));
+        first[size_t(x)] = ceilInt(-pen + slope * (x + 1));
     const std::vector<QRgb> level = sheens(255, 102, big);
-    for (int y = 0; y < std::min(h, big + 3); ++y) {
+    for (int y = 0; y < std::min(h, big + detail::pixels(3)); ++y) {
         auto *row = reinterpret_cast<QRgb *>(light.scanLine(y));
         for (int x = 0; x < w; ++x) {
             const int n = std::max(0, y + first[size_t(x)]);
@@ -118,7 +120,7 @@ QImage gNoteBuild_CreateReflectionTop(int w, int h, int c)
     const QImage left = detail::picture(QStringLiteral("reflectionleft.png"), 0);
     const QImage mid = detail::picture(QStringLiteral("reflectionmid.png"), 0);
     const QImage right = detail::picture(QStringLiteral("reflectionright.png"), 0);
-    const int ph = mid.isNull() ? 32 : mid.height();
+    const int ph = mid.isNull() ? detail::pixels(32) : mid.height();
     QImage light = whiteLight(w, ph);
     QPainter p(&light);
     p.setCompositionMode(QPainter::CompositionMode_Source);
@@ -170,6 +172,7 @@ QImage gNoteBuild_CreateReflectionCurve(int w, int h, int c)
     if (w <= 0 || h <= 0)
         return light;
     const double run = double(w + 2) / double(h + 1);
+    const double pen = detail::units(2.5); // the lines' pen hangs this far
     // The level of each line i from -2 to W + 2, looked up per pixel.
     std::vector<QRgb> level(size_t(w + 5));
     for (int i = -2; i <= w + 2; ++i)
@@ -187,28 +190,31 @@ QImage gNoteBuild_CreateReflectionCurve(int w, int h, int c)
             const double at = x - shift + 0.5;
             const int down = int(at); // towards zero: floor for at >= 0, one over it below 0
             const int i = std::min(w + 2, down - (double(down) > at ? 1 : 0));
-            if (i < -2 || x - (i + shift) > 2.5)
+            if (i < -2 || x - (i + shift) > pen)
                 continue;
             row[x] = level[size_t(i + 2)];
         }
     }
-    detail::fillEllipseSource(light, QRectF(-w - 6, -6, 2.0 * w + 12, 2.0 * h + 12),
+    const double rim = detail::units(6), inside = detail::units(5);
+    detail::fillEllipseSource(light, QRectF(-w - rim, -rim, 2.0 * w + 2 * rim, 2.0 * h + 2 * rim),
                               QColor::fromRgba(sheen(119)));
-    detail::fillEllipseSource(light, QRectF(-w - 5, -5, 2.0 * w + 10, 2.0 * h + 10), Qt::transparent);
+    detail::fillEllipseSource(light, QRectF(-w - inside, -inside, 2.0 * w + 2 * inside, 2.0 * h + 2 * inside),
+                              Qt::transparent);
     detail::clearOutsideRoundRect(light, QRect(0, 0, w, h), c);
     return light;
 }
 
 QImage gNoteBuild_CreateReflectionTopBottom(int w, int h, int c)
 {
-    // Ovals 30 deep hanging from the top edge and rising from the bottom edge.
+    // Ovals 30 deep (in the note's pixels) hanging from the top edge and rising from the bottom edge.
     QImage light = whiteLight(w, h);
+    const int deep = detail::pixels(30);
     const std::vector<double> root = ovalColumnRoots(w);
-    const std::vector<QRgb> level = sheens(221, 170, 30);
+    const std::vector<QRgb> level = sheens(221, 170, deep);
     for (int y = 0; y < h; ++y) {
         const double fromTop = y + 0.5;
         const double fromBottom = h - (y + 0.5);
-        if (std::min(fromTop, fromBottom) > 30)
+        if (std::min(fromTop, fromBottom) > deep)
             continue;
         auto *row = reinterpret_cast<QRgb *>(light.scanLine(y));
         for (int x = 0; x < w; ++x) {
@@ -216,12 +222,12 @@ QImage gNoteBuild_CreateReflectionTopBottom(int w, int h, int c)
             if (r <= 0)
                 continue;
             const int n = ceilInt(std::min(fromTop, fromBottom) / r);
-            if (n > 30)
+            if (n > deep)
                 continue;
             row[x] = level[size_t(n)];
         }
     }
-    detail::clearOutsideRoundRectDouble(light, QRect(0, 0, w, 30), c);
+    detail::clearOutsideRoundRectDouble(light, QRect(0, 0, w, deep), c);
     return light;
 }
 
@@ -230,6 +236,7 @@ namespace {
 struct KeptLight
 {
     int type, width, height, corner, generation;
+    double scale;
     QImage light;
     detail::Spans spans;
     // Its alphas row by row when every pixel is white at its alpha (most lights), else empty.
@@ -254,7 +261,7 @@ std::vector<uchar> whiteAlphas(const QImage &light)
     return alpha;
 }
 
-// A light depends on its type, size and corner only: the lights of the last few sizes are kept,
+// A light depends on its type, size, corner and scale only: the lights of the last few are kept,
 // with the parts of their rows that are not clear, so a build at a size seen before blends only
 // those.
 const KeptLight &keptLight(int type, const QSize &size, int corner)
@@ -265,7 +272,7 @@ const KeptLight &keptLight(int type, const QSize &size, int corner)
     const int generation = detail::pictureGeneration(); // the top light is made from pictures
     const auto found = std::find_if(kept.begin(), kept.end(), [&](const KeptLight &k) {
         return k.type == type && k.width == size.width() && k.height == size.height() && k.corner == corner &&
-               k.generation == generation;
+               k.generation == generation && k.scale == detail::scale();
     });
     if (found != kept.end()) {
         std::rotate(found, found + 1, kept.end());
@@ -283,8 +290,8 @@ const KeptLight &keptLight(int type, const QSize &size, int corner)
             bytes -= bytesOf(kept.front());
             kept.erase(kept.begin());
         }
-        kept.push_back({type, size.width(), size.height(), corner, generation, std::move(light),
-                        std::move(spans), std::move(alpha)});
+        kept.push_back({type, size.width(), size.height(), corner, generation, detail::scale(),
+                        std::move(light), std::move(spans), std::move(alpha)});
     }
     return kept.back();
 }

@@ -8,6 +8,7 @@
 #include <QRect>
 #include <QString>
 
+#include <algorithm>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -17,6 +18,10 @@
 class QPainter;
 class cNote;
 class cTheme;
+
+namespace gNoteBuild {
+struct HeaderDates;
+}
 
 namespace gNoteBuild::detail {
 
@@ -39,6 +44,47 @@ inline void fillPixels(QRgb *to, QRgb *end, QRgb value)
         *to = value;
 }
 
+// The scale of the build under way: how many of the pictures' pixels make one pixel of the note
+// (the device pixel ratio of the screen the face is for, 1.5 at a scale of 150 %). The builders
+// draw in the pictures' own pixels, every length of the note's geometry scaled by it; the dispatch
+// sets it for a build, and it is 1 outside one.
+double scale();
+class ScaleScope
+{
+public:
+    explicit ScaleScope(double scale);
+    ~ScaleScope();
+    ScaleScope(const ScaleScope &) = delete;
+    ScaleScope &operator=(const ScaleScope &) = delete;
+
+private:
+    double m_before;
+};
+// A length of the note's geometry in the pictures' pixels, as it is (units) and rounded (pixels).
+inline double units(double length)
+{
+    return length * scale();
+}
+inline int pixels(double length)
+{
+    return qRound(length * scale());
+}
+// The rows [top, bottom) a band of the note's geometry from y, height high, covers: at least one.
+struct Band
+{
+    int top, bottom;
+};
+inline Band band(double y, double height = 1)
+{
+    const int top = pixels(y);
+    return {top, std::max(top + 1, pixels(y + height))};
+}
+// A white picture of a size at a device pixel ratio, shared as gNoteBuild_NewFace shares it.
+QImage blankPicture(const QSize &size, double ratio);
+// The picture at ratio: the white one of that ratio for a white one, else the picture itself
+// told its ratio (a picture of its own is not copied for that).
+void setRatio(QImage &image, double ratio);
+
 // A picture of a size and format whose pixels are as they come: the caller writes every one. Its
 // memory is kept for the next build once it is let go.
 QImage newPicture(const QSize &size, QImage::Format format);
@@ -50,7 +96,8 @@ void ownBlank(QImage &image);
 void ownPixels(QImage &image);
 // Whether image is one of the white pictures gNoteBuild_NewFace hands out.
 bool isBlank(const QImage &image);
-// A resource picture through the current picture source; null when there is none.
+// A resource picture through the current picture source, at the build's scale (smoothly scaled
+// and kept; a picture of an odd width or height keeps its middle pixel); null when there is none.
 QImage picture(const QString &name, int kind);
 // Counts the changes of the picture source: what was made from its pictures is made again.
 int pictureGeneration();
@@ -71,7 +118,7 @@ struct RoundFill
 };
 void fillRoundRects(QImage &image, const std::vector<RoundFill> &fills);
 // The outline of a rounded rectangle with an n-pixel pen: the n pixels just inside it.
-void strokeRoundRectInside(QImage &image, const QRectF &r, double arc, int pen, const QColor &colour);
+void strokeRoundRectInside(QImage &image, const QRectF &r, double arc, double pen, const QColor &colour);
 // Fills it antialiased with a picture repeated from the top-left corner.
 void fillTiledRoundRect(QImage &image, const QRectF &r, double arc, const QImage &tile);
 // An antialiased oval that replaces what is under it (the Source composition mode).
@@ -103,6 +150,8 @@ void drawLight(QImage &face, int type, const QRect &area, int corner);
 void fillLit(QImage &face, const QColor &colour, int type, const QRect &area, int corner);
 // An aliased 1-pixel line, both end points drawn.
 void line(QPainter &p, int x1, int y1, int x2, int y2, const QColor &colour);
+// The level rows [rows.top, rows.bottom) from x1 to x2 (both drawn), as lines.
+void rows(QPainter &p, int x1, int x2, Band rows, const QColor &colour);
 // Draws a picture: one with transparency composites over, an opaque one is copied.
 void drawPicture(QPainter &p, int x, int y, const QImage &picture);
 
@@ -124,8 +173,10 @@ struct TextLook
     QFont small; // the date rows
     QFont body;
     QImage alarmBlack, alarmWhite, origin, dot, lock;
+    QString created, modified; // the date rows' texts
 };
-TextLook textLook(const cTheme &theme, const cNote &note, bool alarming);
+// For a face of a width; the dates from kept where they still serve (made afresh without it).
+TextLook textLook(const cTheme &theme, const cNote &note, bool alarming, int width, HeaderDates *kept);
 // Header and body as gNoteBuild_DrawText draws them, on any thread: the body is laid out here and
 // kept nowhere; nothing shared is touched but what look holds.
 void drawTextAlone(QPainter &g, const cTheme &theme, const cNote &note, int width, int bodyHeight,

@@ -4,12 +4,15 @@
 #include "common/LogCategories.h"
 
 #include "common/BundleResources.h"
+#include "common/RecentList.h"
 #include "shell/gApp.h"
 #include "common/gGraph.h"
 #include "notes/faces/gNoteBuild_p.h"
 
-#include <QSet>
 #include <QHash>
+#include <QSet>
+
+#include <algorithm>
 
 namespace gNoteBuild {
 
@@ -61,11 +64,59 @@ int detail::pictureGeneration()
 
 namespace detail {
 
-QImage picture(const QString &name, int kind)
+namespace {
+
+QImage unscaledPicture(const QString &name, int kind)
 {
     if (pictureSource())
         return pictureSource()(name, kind);
     return resourcePicture(name, kind);
+}
+
+// One side scaled: a side of an odd length stays odd, so a ball keeps the middle pixel it is
+// stretched from.
+int scaledSide(int side, double scale)
+{
+    const int scaled = std::max(1, qRound(side * scale));
+    if (side % 2 == 0 || scaled % 2 == 1)
+        return scaled;
+    return side * scale > scaled ? scaled + 1 : scaled - 1;
+}
+
+} // namespace
+
+QImage picture(const QString &name, int kind)
+{
+    const double s = scale();
+    if (s == 1)
+        return unscaledPicture(name, kind);
+    struct Scaled
+    {
+        QString name;
+        int kind;
+        double scale;
+        int generation;
+        QImage image;
+    };
+    // The few pictures a face draws, at a scale or two.
+    thread_local RecentList<Scaled> kept(24);
+    const int generation = pictureGeneration();
+    if (const Scaled *found = kept.find([&](const Scaled &k) {
+            return k.kind == kind && k.scale == s && k.generation == generation && k.name == name;
+        }))
+        return found->image;
+    const QImage source = unscaledPicture(name, kind);
+    QImage image;
+    if (!source.isNull()) {
+        // Scaled in a format the smooth scaling keeps, then back in the picture's own.
+        const QImage::Format format = source.format();
+        image = source.scaled(scaledSide(source.width(), s), scaledSide(source.height(), s),
+                              Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (image.format() != format)
+            image = image.convertToFormat(format);
+    }
+    kept.keep({name, kind, s, generation, image});
+    return image;
 }
 
 void reportMissing(const QString &name)

@@ -101,8 +101,11 @@ QImage newPicture(const QSize &size, QImage::Format format)
 
 void ownBlank(QImage &image)
 {
-    if (!image.isDetached())
-        image = newPicture(image.size(), image.format());
+    if (image.isDetached())
+        return;
+    const double ratio = image.devicePixelRatio();
+    image = newPicture(image.size(), image.format());
+    image.setDevicePixelRatio(ratio);
 }
 
 void ownPixels(QImage &image)

@@ -154,7 +154,8 @@ bool gatherInto(TextJob &job)
     job.alarming = in.alarming;
     job.width = in.width;
     job.bodyHeight = in.bodyHeight;
-    job.look = detail::textLook(job.theme, job.note, job.alarming);
+    job.look =
+        detail::textLook(job.theme, job.note, job.alarming, job.width, in.kept ? &in.kept->dates : nullptr);
     return true;
 }
 

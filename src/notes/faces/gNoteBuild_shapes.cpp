@@ -10,6 +10,7 @@
 
 #include <QPainter>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -55,7 +56,7 @@ struct Shape
     Kind kind = RoundRect;
     QRectF rect;
     double arc = 0;
-    int pen = 0;
+    double pen = 0;
     QSize size;
     bool operator==(const Shape &) const = default;
 };
@@ -67,7 +68,7 @@ QPainterPath pathOf(const Shape &shape)
     case Shape::Ring: {
         QPainterPath ring = roundRect(shape.rect, shape.arc, shape.arc);
         const double inner = std::max(0.0, shape.arc - 2.0 * shape.pen);
-        const int pen = shape.pen;
+        const double pen = shape.pen;
         ring.addPath(roundRect(shape.rect.adjusted(pen, pen, -pen, -pen), inner, inner));
         ring.setFillRule(Qt::OddEvenFill);
         return ring;
@@ -302,7 +303,7 @@ void fillRoundRects(QImage &image, const std::vector<RoundFill> &fills)
                premultiplied(fills.back().colour));
 }
 
-void strokeRoundRectInside(QImage &image, const QRectF &r, double arc, int pen, const QColor &colour)
+void strokeRoundRectInside(QImage &image, const QRectF &r, double arc, double pen, const QColor &colour)
 {
     const Shape ring{Shape::Ring, r, arc, pen, image.size()};
     if (!paintable(image, colour, false)) {
@@ -568,6 +569,9 @@ void copyPiece(QImage &image, const QRect &to, const QImage &picture, const QRec
         auto *out = reinterpret_cast<QRgb *>(image.scanLine(y));
         if (from.width() == 1)
             fillPixels(out + area.left(), out + area.right() + 1, in[from.x()] | 0xff000000u);
+        else if (picture.format() == QImage::Format_RGB32) // opaque already: copied as it is
+            std::memcpy(out + area.left(), in + from.x() + area.left() - to.x(),
+                        size_t(area.width()) * sizeof(QRgb));
         else
             for (int x = area.left(); x <= area.right(); ++x)
                 out[x] = in[from.x() + x - to.x()] | 0xff000000u;
@@ -601,9 +605,18 @@ void line(QPainter &p, int x1, int y1, int x2, int y2, const QColor &colour)
     p.restore();
 }
 
+void rows(QPainter &p, int x1, int x2, Band rows, const QColor &colour)
+{
+    for (int y = rows.top; y < rows.bottom; ++y)
+        line(p, x1, y, x2, y, colour);
+}
+
 void drawPicture(QPainter &p, int x, int y, const QImage &picture)
 {
     p.save();
+    // Drawn at a pixel ratio that is not a whole number, a picture's pixels would come out one and
+    // two pixels wide by turns.
+    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
     p.setCompositionMode(picture.hasAlphaChannel() ? QPainter::CompositionMode_SourceOver
                                                    : QPainter::CompositionMode_Source);
     p.drawImage(x, y, picture);

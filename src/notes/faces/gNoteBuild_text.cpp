@@ -39,15 +39,32 @@ size_t qHash(const BodyKey &key, size_t seed = 0)
     return qHashMulti(seed, key.message, key.font, key.wrapWidth, key.maxHeight);
 }
 
-// The laid-out beginning of a note's body: enough lines to fill the height it was made for.
+// The laid-out beginning of a note's body: enough lines to fill the height it was made for, each
+// paragraph laid out on its own in its own direction.
 struct BodyLayout
 {
+    struct Paragraph
+    {
+        QTextLayout layout;
+        QString text; // what the layout holds: the paragraph, ready for wrapping
+    };
+    struct Line
+    {
+        int paragraph = 0;
+        int line = 0; // in its paragraph's layout
+    };
     BodyKey key; // what it was laid out for
-    QTextLayout layout;
-    QString text;  // what the layout holds: the text's beginning, ready for wrapping
-    int shown = 0; // lines that fit the height
+    std::vector<std::unique_ptr<Paragraph>> paragraphs;
+    std::vector<Line> lines; // the lines that fit the height, in order
+    int shown = 0;           // how many
     bool cut = false;
     int height = 0;
+
+    QTextLine lineAt(int i) const
+    {
+        const Line &at = lines[size_t(i)];
+        return paragraphs[size_t(at.paragraph)]->layout.lineAt(at.line);
+    }
 };
 
 namespace {
@@ -88,42 +105,62 @@ constexpr qsizetype kFirstPart = 4096;
 constexpr qsizetype kCachedLayouts = 16;
 
 // Lays out part (the text's first characters) and counts the lines that fit maxHeight. True when
-// those lines are the whole text's own: the part is all of it, or two more lines follow them.
+// those lines are the whole text's own: the part is all of it, or two more lines follow them. A
+// paragraph whose first letter is of a right-to-left script reads from the right edge, as the
+// note's editor shows it; a paragraph of digits and signs alone reads left to right.
 bool layoutPart(BodyLayout &body, const QString &message, qsizetype part, const QFont &font, int wrapWidth,
                 int maxHeight)
 {
     const bool whole = part >= message.size();
-    QString text = gText::gTextLineFeeds(whole ? message : message.left(part));
-    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    body.text = gText::gTextBreakableRuns(text);
-    body.layout.setText(body.text);
-    body.layout.setFont(font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    body.layout.setTextOption(option);
-    body.layout.setCacheEnabled(true);
-    body.layout.beginLayout();
+    const QString text = gText::gTextLineFeeds(whole ? message : message.left(part));
+    body.paragraphs.clear();
+    body.lines.clear();
     qreal top = 0;
     qreal firstTop = 0;
     qreal bottom = 0;
     int fitting = 0;
     int beyond = 0;
-    for (QTextLine line = body.layout.createLine(); line.isValid(); line = body.layout.createLine()) {
-        line.setLineWidth(std::max(1, wrapWidth));
-        if (fitting == 0 && beyond == 0) {
-            top = -line.ascent();
-            firstTop = top;
+    for (qsizetype start = 0; beyond < 2;) {
+        qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+        if (end < 0)
+            end = text.size();
+        auto paragraph = std::make_unique<BodyLayout::Paragraph>();
+        paragraph->text = gText::gTextBreakableRuns(text.mid(start, end - start));
+        QTextLayout &layout = paragraph->layout;
+        layout.setText(paragraph->text);
+        layout.setFont(font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        const bool rightToLeft = paragraph->text.isRightToLeft();
+        option.setTextDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        option.setAlignment(rightToLeft ? Qt::AlignRight : Qt::AlignLeft);
+        layout.setTextOption(option);
+        layout.setCacheEnabled(true);
+        const int index = int(body.paragraphs.size());
+        layout.beginLayout();
+        int n = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine(), ++n) {
+            line.setLineWidth(std::max(1, wrapWidth));
+            if (fitting == 0 && beyond == 0) {
+                top = -line.ascent();
+                firstTop = top;
+            }
+            line.setPosition(QPointF(0, top));
+            top += line.height();
+            if (beyond == 0 && (fitting == 0 || top - firstTop <= maxHeight)) {
+                ++fitting;
+                bottom = top;
+                body.lines.push_back({index, n});
+            } else if (++beyond == 2) {
+                break;
+            }
         }
-        line.setPosition(QPointF(0, top));
-        top += line.height();
-        if (beyond == 0 && (fitting == 0 || top - firstTop <= maxHeight)) {
-            ++fitting;
-            bottom = top;
-        } else if (++beyond == 2) {
+        layout.endLayout();
+        body.paragraphs.push_back(std::move(paragraph));
+        if (end >= text.size())
             break;
-        }
+        start = end + 1;
     }
-    body.layout.endLayout();
     body.shown = fitting;
     body.cut = beyond > 0;
     body.height = fitting == 0 ? 0 : int(std::ceil(bottom - firstTop));
@@ -235,19 +272,27 @@ BodyKey keyOf(const BodyMeasure &measure)
     return {measure.message, measure.fontKey, measure.wrapWidth, measure.maxHeight};
 }
 
-// The last shown line of a cut body: its text with "…" at the end, within the wrap width.
-void drawCutLine(QPainter &g, const BodyLayout &body, const QTextLine &line, const QPointF &origin,
-                 const QFont &font, int wrapWidth)
+// The last shown line of a cut body: its text with "…" at its end, within the wrap width, read in
+// its paragraph's direction (a right-to-left one ends at the left, from the right edge).
+void drawCutLine(QPainter &g, const BodyLayout &body, int i, const QPointF &origin, const QFont &font,
+                 int wrapWidth)
 {
-    QString text = gText::gTextWithoutRunBreaks(body.text.mid(line.textStart(), line.textLength()));
-    text.remove(QChar::LineSeparator);
+    const BodyLayout::Paragraph &paragraph = *body.paragraphs[size_t(body.lines[size_t(i)].paragraph)];
+    const QTextLine line = body.lineAt(i);
+    const QString text =
+        gText::gTextWithoutRunBreaks(paragraph.text.mid(line.textStart(), line.textLength()));
+    const bool rightToLeft = paragraph.layout.textOption().textDirection() == Qt::RightToLeft;
     const QString ellipsis(QChar(0x2026));
     const QFontMetricsF metrics(font);
     QString shown = metrics.elidedText(text, Qt::ElideRight, wrapWidth - metrics.horizontalAdvance(ellipsis));
     if (!shown.endsWith(ellipsis))
         shown += ellipsis;
+    const qreal x = rightToLeft ? wrapWidth - metrics.horizontalAdvance(shown) : line.x();
+    g.save();
+    g.setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
     g.setFont(font);
-    g.drawText(origin + QPointF(line.x(), line.y() + line.ascent()), shown);
+    g.drawText(origin + QPointF(x, line.y() + line.ascent()), shown);
+    g.restore();
 }
 
 } // namespace
@@ -310,34 +355,47 @@ void gNoteBuild_HeaderSeparator(QImage &picture, int headerHeight, const QString
 {
     if (headerHeight <= 8)
         return;
-    const int m = inset ? 2 : 0;
-    const int y = headerHeight - 10;
     const bool line = type.compare(QLatin1String("Line"), Qt::CaseInsensitive) == 0;
     const bool dots = type.compare(QLatin1String("Dots"), Qt::CaseInsensitive) == 0;
-    if ((picture.format() == QImage::Format_RGB32 ||
-         picture.format() == QImage::Format_ARGB32_Premultiplied) &&
-        y >= 0 && y < picture.height()) {
-        // White pixels of one row, set straight into the picture: the line's pixels from m to
-        // W - 2m, both ends included, or every second one from m + 2 to W - 2 - 2m.
-        const int w = picture.width();
+    if (!line && !dots)
+        return;
+    // In the note's pixels: the row headerHeight - 10, the line from m to W - 2m (both ends
+    // drawn), or a dot at every second pixel from m + 2 to W - 2 - 2m; each pixel of the note the
+    // pixels of the picture it covers at the build's scale.
+    const int m = inset ? 2 : 0;
+    const double width = picture.width() / detail::scale();
+    const detail::Band row = detail::band(headerHeight - 10);
+    std::vector<std::pair<int, int>> runs; // [from, to) in the picture's pixels
+    if (line) {
+        runs.emplace_back(detail::pixels(m), std::min(picture.width(), detail::pixels(width - 2 * m + 1)));
+    } else {
+        for (int x = m + 2; x <= width - 2 - 2 * m; x += 2) {
+            const detail::Band dot = detail::band(x);
+            runs.emplace_back(dot.top, std::min(picture.width(), dot.bottom));
+        }
+    }
+    const int top = std::max(0, row.top), bottom = std::min(picture.height(), row.bottom);
+    if (picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_ARGB32_Premultiplied) {
+        // White pixels set straight into the picture.
         detail::ownPixels(picture);
-        auto *row = reinterpret_cast<QRgb *>(picture.scanLine(y));
-        if (line) {
-            const int end = std::min(w - 1, w - 2 * m);
-            for (int x = std::max(0, m); x <= end; ++x)
-                row[x] = 0xffffffffu;
-        } else if (dots) {
-            for (int x = m + 2; x <= w - 2 - 2 * m; x += 2)
-                row[x] = 0xffffffffu;
+        for (int y = top; y < bottom; ++y) {
+            auto *pixels = reinterpret_cast<QRgb *>(picture.scanLine(y));
+            for (const auto &[from, to] : runs)
+                for (int x = std::max(0, from); x < to; ++x)
+                    pixels[x] = 0xffffffffu;
         }
         return;
     }
+    if (top >= bottom)
+        return;
     QPainter p(&picture);
-    if (type.compare(QLatin1String("Line"), Qt::CaseInsensitive) == 0) {
-        detail::line(p, m, y, picture.width() - 2 * m, y, Qt::white);
-    } else if (type.compare(QLatin1String("Dots"), Qt::CaseInsensitive) == 0) {
-        for (int x = m + 2; x <= picture.width() - 2 - 2 * m; x += 2)
-            p.fillRect(x, y, 1, 1, Qt::white);
+    // In the picture's own pixels, whatever ratio it tells.
+    p.setWorldTransform(
+        QTransform::fromScale(1 / picture.devicePixelRatio(), 1 / picture.devicePixelRatio()));
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const auto &[from, to] : runs) {
+        if (from < to)
+            p.fillRect(QRect(from, top, to - from, bottom - top), Qt::white);
     }
 }
 
@@ -365,6 +423,12 @@ QString originIcon(const cNote &note)
 // The date rows end where the body's lines end.
 constexpr int kDateRightMargin = 10;
 
+// The room a date row has on a face of a width.
+int dateRoom(const cTheme &theme, int width)
+{
+    return width - (theme.headericonshow ? 30 : 10) - kDateRightMargin;
+}
+
 // The header's rows placed for a width with the given fonts of the sender row and the date rows;
 // without fonts only the rows' places, none of their texts measured.
 HeaderLayout layoutWith(const cTheme &theme, const cNote &note, int width, const QFont *senderFont,
@@ -387,13 +451,13 @@ HeaderLayout layoutWith(const cTheme &theme, const cNote &note, int width, const
             y += 10;
             layout.createdBaseline = y;
             if (small)
-                layout.created = detail::dateText(note.DateCreated, *small, width - x0 - kDateRightMargin);
+                layout.created = detail::dateText(note.DateCreated, *small, dateRoom(theme, width));
         }
         if (modifiedShown(theme, note)) {
             y += 10;
             layout.modifiedBaseline = y;
             if (small)
-                layout.modified = detail::dateText(note.DateModified, *small, width - x0 - kDateRightMargin);
+                layout.modified = detail::dateText(note.DateModified, *small, dateRoom(theme, width));
         }
         if (alarmShown(theme, note)) {
             y += 5;
@@ -413,28 +477,41 @@ HeaderLayout layoutWith(const cTheme &theme, const cNote &note, int width, const
     return layout;
 }
 
+// One header row from its place on, read in its own direction.
+void drawRow(QPainter &g, const QPointF &at, const QString &text)
+{
+    const bool rightToLeft = text.isRightToLeft();
+    if (rightToLeft)
+        g.setLayoutDirection(Qt::RightToLeft);
+    g.drawText(at, text);
+    if (rightToLeft)
+        g.setLayoutDirection(Qt::LeftToRight);
+}
+
 // The header and body drawn with what look holds, from the body laid out as body.
 void drawWith(QPainter &g, const cTheme &theme, const cNote &note, int width, const detail::TextLook &look,
               const BodyLayout &body)
 {
-    const HeaderLayout layout = layoutWith(theme, note, width, &look.sender, &look.small);
+    // The rows' places only: the dates' texts come with look.
+    const HeaderLayout layout = layoutWith(theme, note, width, &look.sender, nullptr);
     const int x0 = layout.x0;
     g.save();
+    g.setLayoutDirection(Qt::LeftToRight);
     if (layout.senderBaseline >= 0) {
         // One line only: the cut text never runs over the date rows below it.
         g.setFont(look.sender);
         g.setPen(theme.headerrecipientcolor);
-        g.drawText(QPointF(x0, layout.senderBaseline), note.senderLine().left(200).left(layout.senderChars));
+        drawRow(g, QPointF(x0, layout.senderBaseline), note.senderLine().left(200).left(layout.senderChars));
     }
     if (layout.createdBaseline >= 0) {
         g.setFont(look.small);
         g.setPen(theme.headerdatecreatedcolor);
-        g.drawText(QPointF(x0, layout.createdBaseline), layout.created);
+        drawRow(g, QPointF(x0, layout.createdBaseline), look.created);
     }
     if (layout.modifiedBaseline >= 0) {
         g.setFont(look.small);
         g.setPen(theme.headerdatemodifiedcolor);
-        g.drawText(QPointF(x0, layout.modifiedBaseline), layout.modified);
+        drawRow(g, QPointF(x0, layout.modifiedBaseline), look.modified);
     }
     if (layout.alarmTop >= 0) {
         detail::drawPicture(g, x0 - 7, layout.alarmTop, look.alarmBlack);
@@ -446,11 +523,10 @@ void drawWith(QPainter &g, const cTheme &theme, const cNote &note, int width, co
     g.setPen(theme.bodyfontcolor);
     const QPointF origin(10, layout.bodyBaseline);
     for (int i = 0; i < body.shown; ++i) {
-        const QTextLine line = body.layout.lineAt(i);
         if (body.cut && i == body.shown - 1)
-            drawCutLine(g, body, line, origin, look.body, width - 20);
+            drawCutLine(g, body, i, origin, look.body, width - 20);
         else
-            line.draw(&g, origin);
+            body.lineAt(i).draw(&g, origin);
     }
 
     if (note.IsNew)
@@ -458,6 +534,31 @@ void drawWith(QPainter &g, const cTheme &theme, const cNote &note, int width, co
     if (note.Locked)
         detail::drawPicture(g, width - 20, 4, look.lock);
     g.restore();
+}
+
+// The date rows' texts for a face of a width, in kept: a row shown is made again when its date, the
+// font, the room or the local zone's offset changed, and only then.
+const HeaderDates &keptDates(HeaderDates &kept, const cTheme &theme, const cNote &note, int width,
+                             const QFont &small, const QString &family)
+{
+    const int room = dateRoom(theme, width);
+    const int zone = gWindow::gDateZoneOffset();
+    if (kept.room != room || kept.zoneOffset != zone || kept.font != family) {
+        kept = HeaderDates();
+        kept.room = room;
+        kept.zoneOffset = zone;
+        kept.font = family;
+    }
+    const auto keep = [&](HeaderDates::Row &row, const QString &date, bool shown) {
+        if (!shown || (row.made && row.date == date))
+            return;
+        row.made = true;
+        row.date = date;
+        row.text = detail::dateText(date, small, room);
+    };
+    keep(kept.created, note.DateCreated, createdShown(theme, note));
+    keep(kept.modified, note.DateModified, modifiedShown(theme, note));
+    return kept;
 }
 
 } // namespace
@@ -476,12 +577,21 @@ int bodyBaseline(const cTheme &theme, const cNote &note)
     return layoutWith(theme, note, 0, nullptr, nullptr).bodyBaseline;
 }
 
-TextLook textLook(const cTheme &theme, const cNote &note, bool alarming)
+TextLook textLook(const cTheme &theme, const cNote &note, bool alarming, int width, HeaderDates *kept)
 {
     TextLook look;
-    look.sender = pixelFont(screenFont(), 13, false, false);
-    look.small = pixelFont(screenFont(), 9, false, false);
+    const QString family = screenFont();
+    look.sender = pixelFont(family, 13, false, false);
+    look.small = pixelFont(family, 9, false, false);
     look.body = bodyFont(theme);
+    if (headerShows(theme, note) && (createdShown(theme, note) || modifiedShown(theme, note))) {
+        HeaderDates fresh;
+        const HeaderDates &dates = keptDates(kept ? *kept : fresh, theme, note, width, look.small, family);
+        if (createdShown(theme, note))
+            look.created = dates.created.text;
+        if (modifiedShown(theme, note))
+            look.modified = dates.modified.text;
+    }
     // Only the pictures this note shows.
     if (headerShows(theme, note) && alarmShown(theme, note)) {
         look.alarmBlack =
@@ -513,14 +623,28 @@ void drawTextAlone(QPainter &g, const cTheme &theme, const cNote &note, int widt
 } // namespace detail
 
 void gNoteBuild_DrawText(QPainter &g, const cTheme &theme, const cNote &note, bool alarming, int width,
-                         int bodyHeight, const BodyHold &held)
+                         int bodyHeight, KeptText *kept)
 {
+    // The device's size in the painter's units: a picture at a pixel ratio is that many times larger.
+    const QPaintDevice *device = g.device();
+    const qreal ratio = device && device->devType() != QInternal::Widget ? device->devicePixelRatio() : 1.0;
     if (width < 0)
-        width = g.device() ? g.device()->width() : 0;
+        width = device ? qRound(device->width() / ratio) : 0;
     if (bodyHeight < 0)
-        bodyHeight = g.device() ? g.device()->height() : kMaxBodyHeight;
-    const auto body = bodyLayout(theme, note, width - 20, bodyHeight, held);
-    drawWith(g, theme, note, width, detail::textLook(theme, note, alarming), *body);
+        bodyHeight = device ? qRound(device->height() / ratio) : kMaxBodyHeight;
+    auto body = bodyLayout(theme, note, width - 20, bodyHeight, kept ? kept->body : BodyHold());
+    const detail::TextLook look =
+        detail::textLook(theme, note, alarming, width, kept ? &kept->dates : nullptr);
+    drawWith(g, theme, note, width, look, *body);
+    if (kept)
+        kept->body = std::move(body);
+}
+
+const HeaderDates &gNoteBuild_HeaderDates(HeaderDates &kept, const cTheme &theme, const cNote &note,
+                                          int width)
+{
+    const QString family = detail::screenFont();
+    return keptDates(kept, theme, note, width, detail::pixelFont(family, 9, false, false), family);
 }
 
 qreal gNoteBuild_BodyLineHeight(const cTheme &theme)
@@ -528,7 +652,7 @@ qreal gNoteBuild_BodyLineHeight(const cTheme &theme)
     cNote one;
     one.Message = QStringLiteral("x");
     const auto body = bodyLayout(theme, one, 100, kMaxBodyHeight);
-    return body->shown > 0 ? body->layout.lineAt(0).height() : 0;
+    return body->shown > 0 ? body->lineAt(0).height() : 0;
 }
 
 BodyMeasure gNoteBuild_BodyMeasure(const cTheme &theme, const cNote &note, int width, int maxHeight)

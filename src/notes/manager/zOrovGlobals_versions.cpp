@@ -42,6 +42,7 @@ struct VersionsTold
     int notArchived = 0;
     QStringList copies;
     QStringList leftovers;
+    QString link; // where the latest link put at the notes file's name led
 };
 
 VersionsTold &versionsTold()
@@ -72,12 +73,17 @@ void addUp(VersionsTold &told, const cNotes::OtherVersion &found)
         if (!list.contains(copy))
             list << copy;
     }
+    if (!found.link.isEmpty())
+        told.link = found.link;
 }
 
 QString headline(const VersionsTold &told)
 {
     QString message;
-    if (told.versions == 0 && told.removals == 0)
+    if (told.versions == 0 && told.removals == 0 && told.leftovers.isEmpty() && !told.link.isEmpty())
+        message = gApp::gAppLocalizeGet(
+            "Another program put a link at the name of the notes file ^0 while Quillet had it open.");
+    else if (told.versions == 0 && told.removals == 0)
         message = countedText("A save of the notes file ^0 was cut off before it was done.",
                               "^n saves of the notes file ^0 were cut off before they were done.",
                               told.leftovers.size());
@@ -96,6 +102,11 @@ QString headline(const VersionsTold &told)
 QStringList whatBecameOfTheNotes(const VersionsTold &told)
 {
     QStringList said;
+    if (!told.link.isEmpty())
+        said << gApp::fillIn(gApp::gAppLocalizeGet("Quillet did not follow the link (it led to ^0) and left "
+                                                   "that file as it was: your notes replaced the link as "
+                                                   "a file of their own."),
+                             {told.link});
     if (told.removals > 0)
         said << gApp::gAppLocalizeGet(told.versions == 0
                                           ? "Quillet wrote it again with the notes on your desktop."
@@ -223,6 +234,8 @@ void keepToTell(cNotes::OtherVersion found)
     pending->removedThere += found.removedThere;
     pending->notArchived += found.notArchived;
     pending->conflicts += found.conflicts;
+    if (!found.link.isEmpty())
+        pending->link = found.link;
 }
 
 // The windows follow the store: of the notes removed there closed, of those changed there drawn

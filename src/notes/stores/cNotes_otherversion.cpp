@@ -59,7 +59,7 @@ void cNotes::readOtherVersion(const QString &at, const FileIdentity &now, OtherR
     using Status = OtherRead::Status;
     FileIO::ReadResult other;
     if (now.exists)
-        other = FileIO::readFileBounded(at, kMaxNotesFileBytes);
+        other = FileIO::readFileAt(at, kMaxNotesFileBytes);
     if (!now.exists || other.status == FileIO::ReadStatus::Missing) {
         read.status = Status::Removed;
         return;
@@ -96,13 +96,15 @@ void cNotes::readOtherVersion(const QString &at, const FileIdentity &now, OtherR
     }
 }
 
-QString cNotes::keepOtherVersionCopy(const QByteArray &bytes, QString &error) const
+QString cNotes::keepOtherVersionCopy(const QByteArray &bytes, const FileIdentity &of, QString &error) const
 {
     QString copy = keptCopyOf(bytes);
     if (!copy.isEmpty())
         return copy;
     copy = otherVersionCopyPath();
-    if (const QString failed = FileIO::writeFileAtomically(copy, bytes); !failed.isEmpty()) {
+    FileIO::ReplaceAt how;
+    how.permissions = copyPermissions(of);
+    if (const QString failed = FileIO::replaceFile(copy, bytes, how, nullptr, nullptr); !failed.isEmpty()) {
         error = QStringLiteral("Another program changed \"%1\", and no copy of that version could be kept as "
                                "\"%2\": %3")
                     .arg(File, copy, failed);
@@ -153,6 +155,10 @@ QString cNotes::takeInOtherVersion(const QString &at, const FileIdentity &now)
 {
     if (versionDealtWith(now))
         return {};
+    if (now.link) {
+        linkAppeared(at, now); // never read through: the notes replace it
+        return {};
+    }
     OtherRead read;
     readOtherVersion(at, now, read);
     switch (read.status) {
@@ -177,7 +183,7 @@ QString cNotes::takeInOtherVersion(const QString &at, const FileIdentity &now)
     QString copy;
     if (plan.needsCopy || !read.whole || !read.notes) {
         QString error;
-        copy = keepOtherVersionCopy(read.bytes, error);
+        copy = keepOtherVersionCopy(read.bytes, now, error);
         if (copy.isEmpty())
             return error;
     }
@@ -216,6 +222,7 @@ void cNotes::keepReplaced(const QString &aside, const QString &why)
     const QString copy = otherVersionCopyPath();
     const bool kept = QFile::rename(aside, copy);
     if (kept) {
+        FileIO::narrowPermissions(copy, copyPermissions(FileIdentity::at(copy)));
         otherVersionFound().copies << copy;
     }
     gApp::gAppLogInfo(lcNotes(), QStringLiteral("cNotes/Save: %1; the version of %2 that the write replaced "
@@ -242,8 +249,8 @@ QString cNotes::keptCopyOf(const QByteArray &bytes) const
 void cNotes::settleLeftovers()
 {
     int kept = 0;
-    const int removed = FileIO::removeStaleSaveFiles(File, [this, &kept](const QString &leftover,
-                                                                         const QByteArray &bytes) {
+    const int removed = FileIO::removeStaleSaveFiles(onDiskPath(), [this, &kept](const QString &leftover,
+                                                                                 const QByteArray &bytes) {
         // What a save that was cut off was writing, or the version a swap put aside: nothing is lost
         // where a copy holds it already; otherwise it is kept as one.
         if (!keptCopyOf(bytes).isEmpty()) {
@@ -257,6 +264,7 @@ void cNotes::settleLeftovers()
                                              .arg(leftover, copy));
             return;
         }
+        FileIO::narrowPermissions(copy, copyPermissions(FileIdentity::at(copy)));
         ++kept;
         OtherVersion &version = otherVersionFound();
         version.copies << copy;

@@ -135,7 +135,7 @@ wNote::wNote(QWidget *parent) : NoteWindowBase(parent, Qt::FramelessWindowHint |
     cvNote = new wNoteCanvas(this);
     cvNote->setGeometry(20, 55, 80, 80);
     cvNote->lower();
-    // The canvas only keeps the text's extent (the text is in the window's picture): hidden, showing
+    // The canvas only keeps the text's extent (the window's paint draws the text): hidden, showing
     // and painting a note visit no child.
     cvNote->hide();
 
@@ -311,8 +311,7 @@ wNoteCanvas::wNoteCanvas(wNote *window) : QWidget(window), m_window(window)
 
 void wNoteCanvas::paintEvent(QPaintEvent *)
 {
-    // Header and text are drawn into the window image when it is built (wNote::renderText), so a
-    // repaint copies one picture.
+    // Header and text are drawn by the window's own paint, over its picture (wNote::paintEvent).
 }
 
 wNoteFileBlock::wNoteFileBlock(wNote *window, int index) : QWidget(window), m_window(window), m_index(index)

@@ -228,11 +228,11 @@ public:
     bool _miPrint_Action();
 
     // ---- what tests and the look check read ----
-    // The picture with the note's text, drawn now should it still wait for the first paint.
+    // The window image with the note's text, as a paint shows it (null without a compositor).
     QImage overlayImage()
     {
         finishText();
-        return overlaypic;
+        return m_composited ? withText(overlaypic) : QImage();
     }
     // The window's mask region while no compositor runs (empty otherwise).
     QRegion maskRegion() const { return m_maskRegion; }
@@ -271,6 +271,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
@@ -331,10 +332,14 @@ private:
     void takePictureBack();
     // The one picture kept of the note: the overlay with a compositor, the face without one.
     const QImage &shownPicture() const;
-    // Draws header and text (cvNote_Paint) into the window image; what it drew depends on textKey().
+    // Takes the text a worker drew ahead of the first paint, when it did; a paint draws header and
+    // text (cvNote_Paint) over the picture otherwise. What the picture was built for is textKey().
     void renderText();
-    // Draws the text a window not shown yet left for its first paint.
+    // Takes the text a window not shown yet left for its first paint.
     void finishText();
+    // The shown picture with header and text drawn on a copy of it (the picture itself is shared
+    // with the notes that look alike).
+    QImage withText(const QImage &picture);
     // The body's height as the text is drawn into the picture.
     int textBodyHeight() const;
     quint32 textKey() const;
@@ -358,7 +363,19 @@ private:
     int lastClickY = 0;
     qint64 currentClickTicks = 0;
     int shakewiggle = 0;
-    int shakeorigx = 0;
+    int shakeorigx = 0; // the left edge the shake swings around and ends at
+    // The shake shows the window beside the note's place, which it holds meanwhile (holdPlace): a
+    // move of another's (the notes placed again, a slide, the user) gives the shake its new place
+    // to swing around and end at.
+    void shakeStep(int left);
+    void endShake();
+    void stopShake();
+    bool m_shakeStepping = false;
+    // For a while after the shake ended, the window system's reports of its steps take the window
+    // back to where the shake ended.
+    static constexpr qint64 kShakeSettleMs = 1000;
+    QElapsedTimer m_shakeEnded;
+    QPoint m_shakeRest;
 
     bool m_building = false;       // a face is being built
     bool m_rebuildPending = false; // a build was asked for meanwhile
@@ -370,13 +387,16 @@ private:
     bool m_heightCut = false;  // and the text was cut to it
     bool m_eventsTookPress = false;
     QRegion m_maskRegion;
-    quint32 m_textKey = 0;      // the note state the image's text was drawn for
-    bool m_textPending = false; // the picture waits for its text until the first paint
-    std::shared_ptr<const gNoteBuild::BodyLayout> m_body; // the body laid out for the height, until drawn
+    quint32 m_textKey = 0;      // the note state the picture was built for
+    bool m_textPending = false; // a worker may draw the text until the first paint
+    // The body laid out for the height and the header's dates, which every paint draws from.
+    gNoteBuild::KeptText m_kept;
     gNoteBuild::PreparedText m_preparedText; // the text being drawn on a worker for the first paint
-    bool m_textDrawnAhead = false;           // the picture's text came from a worker
+    QImage m_textPicture;                    // the picture with the text a worker drew, until let go
+    bool m_textDrawnAhead = false;           // the last paint's text came from a worker
     bool m_textRefreshQueued = false;
     bool m_pictureLetGo = false; // painted, and the picture let go until the next paint
+    double m_builtRatio = 1;     // the device pixel ratio the picture was built at
     QElapsedTimer m_clickClock;
     QPoint m_nudgeTarget;
     bool m_nudging = false;

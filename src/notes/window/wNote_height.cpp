@@ -124,10 +124,11 @@ void wNote::DoCalcHeight()
     // A layout just made for the height is the one the text is drawn from, also when the first
     // paint comes after many other notes were laid out (a height measured before the window
     // opened took none: the first paint lays the body out).
-    m_body = Note->Collapsed
-                 ? nullptr
-                 : gNoteBuild::gNoteBuild_KeptBody(Theme, *Note, extent.width,
-                                                   availableScreen().height() - (extent.total - extent.body));
+    m_kept.body =
+        Note->Collapsed
+            ? nullptr
+            : gNoteBuild::gNoteBuild_KeptBody(Theme, *Note, extent.width,
+                                              availableScreen().height() - (extent.total - extent.body));
     // Left and top stay as written: a "0" there marks a note still waiting to be placed.
     const QStringList fields = Note->Coordinates.split(QLatin1Char(','));
     Note->Coordinates = QStringLiteral("%1,%2,%3,%4")

@@ -70,6 +70,29 @@ QImage puzzlePicture(const QString &path)
     return image;
 }
 
+// The window's shape from the mask's opaque pixels (bits, one bit a pixel of the picture), in the
+// window's own units (size): at a pixel ratio each takes the pixel under its middle.
+QRegion shapeOf(const QImage &bits, double ratio, const QSize &size)
+{
+    if (ratio == 1 || bits.size() == size)
+        return QRegion(QBitmap::fromImage(bits));
+    QImage units(size, QImage::Format_MonoLSB);
+    units.setColor(0, qRgb(255, 255, 255));
+    units.setColor(1, qRgb(0, 0, 0));
+    units.fill(0);
+    for (int y = 0; y < size.height(); ++y) {
+        const int from = std::min(bits.height() - 1, int((y + 0.5) * ratio));
+        const uchar *in = bits.constScanLine(from);
+        uchar *out = units.scanLine(y);
+        for (int x = 0; x < size.width(); ++x) {
+            const int at = std::min(bits.width() - 1, int((x + 0.5) * ratio));
+            if (in[at >> 3] & (1 << (at & 7)))
+                out[x >> 3] |= uchar(1 << (x & 7));
+        }
+    }
+    return QRegion(QBitmap::fromImage(units));
+}
+
 // A face and mask made into what the window shows: the composed overlay, or the face mixed with the
 // backdrop and the shape it is cut to.
 struct FinishedKey
@@ -209,8 +232,8 @@ void wNote::DoDrawFrontSide(int dx, int dy)
         if (block && block->y() != 0)
             block->show();
     }
-    // The canvas keeps the text's extent; what it would draw is in the window's picture, so it
-    // stays hidden and showing a note shows no child with it.
+    // The canvas keeps the text's extent; what it would draw the window's paint draws, so it stays
+    // hidden and showing a note shows no child with it.
 
     const QStringList fields = Note->Coordinates.split(QLatin1Char(','));
     auto field = [&](int i) {
@@ -235,12 +258,11 @@ void wNote::DoDrawFrontSide(int dx, int dy)
     DoSmoothResize(dw, dh);
     cvNote->setGeometry(0, 0, this->width(), this->height());
     cvNote->lower();
-    // A window not shown yet gets its text at its first paint: opening many notes maps them all
-    // sooner, and a picture without text stays shared with notes that look alike until then.
+    // Every paint draws the text over the picture. A window not shown yet may have it drawn on a
+    // worker meanwhile, ready for its first paint (and for the X server's first look at it).
     if (isVisible()) {
         renderText();
     } else {
-        // Drawn on a worker meanwhile, ready for the first paint.
         m_textPending = true;
         m_preparedText = gNoteBuild::PreparedText::start([this] {
             if (Note->Locked)
@@ -250,7 +272,8 @@ void wNote::DoDrawFrontSide(int dx, int dy)
                                           Note.get(),
                                           Alarming,
                                           cvNote->width(),
-                                          textBodyHeight()};
+                                          textBodyHeight(),
+                                          &m_kept};
         });
     }
     refresh();
@@ -263,8 +286,12 @@ void wNote::DoDrawFrontSide(int dx, int dy)
 
 void wNote::buildPictures()
 {
-    winpic = gNoteBuild::gNoteBuild_NewFace(dw, dh);
-    winpicmask = gNoteBuild::gNoteBuild_NewMask(dw, dh);
+    // In the screen's own pixels, at its device pixel ratio whole or not: a face built at the
+    // note's size and stretched by the window system shows soft, doubled edges.
+    m_builtRatio = devicePixelRatioF();
+    const QSize pixels = gNoteBuild::gNoteBuild_ScaledSize(dw, dh, m_builtRatio);
+    winpic = gNoteBuild::gNoteBuild_NewFace(pixels.width(), pixels.height(), m_builtRatio);
+    winpicmask = gNoteBuild::gNoteBuild_NewMask(pixels.width(), pixels.height(), m_builtRatio);
     buildFace();
     if (Note->Collapsed) {
         // The disclosure mark at the left end of the strip, half see-through.
@@ -295,6 +322,7 @@ void wNote::letPictureGo()
     winpic = QImage();
     winpicmask = QImage();
     overlaypic = QImage();
+    m_textPicture = QImage();
     m_pictureLetGo = true;
 }
 
@@ -384,7 +412,7 @@ void wNote::makeOverlay(bool shape)
             }
         }
         if (any)
-            kept = QRegion(QBitmap::fromImage(bits));
+            kept = shapeOf(bits, winpic.devicePixelRatio(), QSize(dw, dh));
         if (!puzzle)
             finishedPictures().keep({key, winpic, kept});
     }
@@ -397,7 +425,7 @@ void wNote::makeOverlay(bool shape)
     } else if (gText::gTextSame(Theme.stickytype, "Empty")) {
         // An empty note out of the pointer's reach would vanish, and could never be hovered again:
         // the whole note stays, its header and every line of its text on the backdrop.
-        m_maskRegion = QRegion(QRect(0, 0, w, h));
+        m_maskRegion = QRegion(QRect(0, 0, dw, dh));
     } else {
         m_maskRegion = QRegion();
     }
@@ -493,28 +521,36 @@ quint32 wNote::textKey() const
 
 void wNote::renderText()
 {
+    // The text is drawn over the picture at every paint, from the body and header dates the note
+    // keeps: the picture stays the one shared by the notes that look alike, never copied to carry
+    // one note's text. Only a text a worker drew ahead into a picture of its own is taken here.
     m_textPending = false;
-    QImage &picture = m_composited ? overlaypic : winpic;
+    m_textPicture = QImage();
+    const QImage &picture = shownPicture();
     if (!Note || picture.isNull()) {
         m_preparedText = {};
         return;
     }
-    QImage drawn = m_preparedText.take(picture, *Note, Alarming, cvNote->width(), textBodyHeight());
-    m_textDrawnAhead = !drawn.isNull();
-    if (m_textDrawnAhead) {
-        picture = std::move(drawn);
-    } else {
-        QPainter g(&picture);
-        cvNote_Paint(g);
-    }
+    m_textPicture = m_preparedText.take(picture, *Note, Alarming, cvNote->width(), textBodyHeight());
     m_textKey = textKey();
-    m_body.reset();
 }
 
 void wNote::finishText()
 {
     if (m_textPending)
         renderText();
+}
+
+QImage wNote::withText(const QImage &picture)
+{
+    if (picture.isNull())
+        return {};
+    if (!m_textPicture.isNull())
+        return m_textPicture;
+    QImage drawn = picture.copy();
+    QPainter g(&drawn);
+    cvNote_Paint(g);
+    return drawn;
 }
 
 // ---- back side and flip ----
@@ -580,7 +616,7 @@ QImage wNote::firstLook()
     takePictureBack();
     finishText();
     setWindowOpacity(themeOpacity());
-    return overlaypic;
+    return withText(overlaypic);
 }
 
 void wNote::paintEvent(QPaintEvent *)
@@ -595,9 +631,11 @@ void wNote::paintEvent(QPaintEvent *)
             g.fillRect(rect(), Qt::transparent);
             return;
         }
-        if (m_textKey != textKey() && !m_textRefreshQueued && !m_building) {
-            // The note's state changed without a rebuild (its alarm was silenced, say): the text
-            // in the image is built again once this paint is done.
+        if ((m_textKey != textKey() || m_builtRatio != devicePixelRatioF()) && !m_textRefreshQueued &&
+            !m_building) {
+            // The note's state changed without a rebuild (its alarm was silenced, say), or it
+            // stands on a screen of another pixel ratio now: the picture is built again once this
+            // paint is done.
             m_textRefreshQueued = true;
             QTimer::singleShot(0, this, [this] {
                 m_textRefreshQueued = false;
@@ -605,23 +643,31 @@ void wNote::paintEvent(QPaintEvent *)
                     DoDrawFrontSide(0, 0);
             });
         }
+        m_textDrawnAhead = !m_textPicture.isNull();
         if (m_flip && m_flip->state() == QAbstractAnimation::Running && !m_flipImage.isNull()) {
             // The note turns about its vertical middle: the old face narrows, the new one widens.
             const double v = m_flip->currentValue().toDouble();
             const double scale = v < 0.5 ? 1.0 - 2.0 * v : 2.0 * v - 1.0;
-            const QImage &shown = v < 0.5 ? m_flipImage : shownPicture();
+            const QImage shown = v < 0.5 ? m_flipImage : withText(shownPicture());
             g.fillRect(rect(), Qt::transparent);
             const int w = std::max(1, int(width() * scale));
             g.drawImage(QRect((width() - w) / 2, 0, w, height()), shown);
-        } else if (m_composited) {
-            if (overlaypic.size() != size())
-                g.fillRect(rect(), Qt::transparent);
-            g.drawImage(QPoint(0, 0), overlaypic);
         } else {
-            // Opaque under the mask: the face as drawn, or the theme colour for an empty note.
-            g.fillRect(rect(), Theme.stickycolor);
-            if (!winpic.isNull())
-                g.drawImage(QPoint(0, 0), winpic);
+            if (m_composited) {
+                const double ratio = overlaypic.devicePixelRatio();
+                if (overlaypic.size() != gNoteBuild::gNoteBuild_ScaledSize(width(), height(), ratio))
+                    g.fillRect(rect(), Qt::transparent);
+            } else {
+                // Opaque under the mask: the face as drawn, or the theme colour for an empty note.
+                g.fillRect(rect(), Theme.stickycolor);
+            }
+            if (m_textDrawnAhead) {
+                g.drawImage(QPoint(0, 0), m_textPicture);
+            } else {
+                g.drawImage(QPoint(0, 0), shownPicture());
+                g.setCompositionMode(QPainter::CompositionMode_SourceOver);
+                cvNote_Paint(g);
+            }
         }
         const double opacity = themeOpacity();
         if (!qFuzzyCompare(windowOpacity(), opacity))
@@ -658,6 +704,7 @@ void wNote::cvNote_Paint(QPainter &g)
     if (Note->Collapsed) {
         const QFont font = gWindow::pixelFont(QFont(gWindow::gPrefScreenFont()), 11);
         g.setFont(font);
+        g.setRenderHint(QPainter::SmoothPixmapTransform, true); // the marks at any pixel ratio
         g.setPen(Theme.bodyfontcolor);
         QString part = Note->Message.left(200);
         const qsizetype lineEnd = part.indexOf(QLatin1Char('\n'));
@@ -665,7 +712,12 @@ void wNote::cvNote_Paint(QPainter &g)
             part = part.left(lineEnd);
         const int n =
             part.isEmpty() ? 0 : gGraph::gGraphMaxCharInWidth(cvNote->width() - 40, part, font.family(), 11);
-        g.drawText(QPoint(20, 11 + 5), Note->Message.left(n));
+        // Read in its own direction, as the note's editor shows it.
+        const QString title = Note->Message.left(n);
+        g.save();
+        g.setLayoutDirection(title.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+        g.drawText(QPoint(20, 11 + 5), title);
+        g.restore();
         if (Note->IsNew)
             g.drawImage(QPoint(cvNote->width() - 20, 4),
                         gGraph::gGraphBundlePNG2Picture(QStringLiteral("dotblue.png"), 0));
@@ -674,5 +726,5 @@ void wNote::cvNote_Paint(QPainter &g)
                         gGraph::gGraphBundlePNG2Picture(QStringLiteral("lock.png"), 0));
         return;
     }
-    gNoteBuild::gNoteBuild_DrawText(g, Theme, *Note, Alarming, cvNote->width(), textBodyHeight(), m_body);
+    gNoteBuild::gNoteBuild_DrawText(g, Theme, *Note, Alarming, cvNote->width(), textBodyHeight(), &m_kept);
 }
