@@ -3,15 +3,12 @@
 // parsing that version, copying its notes into a document of the store's notes, and writing the
 // result synced and renamed over the file. Alternating rounds.
 #include "BenchHome.h"
+#include "BenchNotesProgram.h"
 #include "BenchReport.h"
 #include "common/FileIO.h"
-#include "common/cPreferences.h"
-#include "common/gAlert.h"
-#include "common/gPreferences.h"
 #include "notes/manager/zOrovGlobals.h"
 #include "notes/stores/cNote.h"
 #include "notes/stores/cNotes.h"
-#include "shell/gApp.h"
 
 #include <pugixml.hpp>
 
@@ -90,12 +87,7 @@ int main(int argc, char **argv)
     useBenchHome(home.path());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    gApp::gAppInitResources();
-    gAlert::setHandler([](const gAlert::Request &) { return 0; });
-    gPreferences::gPrefCheckFolder();
-    gPreferences::gPrefInit();
-    const QString notes = gPreferences::gPref().LocalPath;
-    QDir().mkpath(QFileInfo(notes).absolutePath());
+    const QString notes = startNotesProgram();
     zOrovGlobals::setINotesLastFileInUse(notes);
     constexpr int kOwn = 100;
     const QByteArray own = notesFile(kOwn, 0);
