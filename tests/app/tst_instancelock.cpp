@@ -5,6 +5,8 @@
 #include "common/InstanceLock.h"
 #include "common/gPreferences.h"
 #include "platform/ScriptingService.h"
+#include "platform/FileIdentity.h"
+#include "notes/stores/cNotes.h"
 #include "quillet_interface.h"
 
 #include <QDBusConnection>
@@ -19,12 +21,15 @@
 #include <QScopeGuard>
 #include <QSysInfo>
 #include <QThread>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QUuid>
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <memory>
 
 #include <sys/stat.h>
@@ -59,19 +64,22 @@ private slots:
     void lockLeftBehind_data();
     void lockLeftBehind();
     void runningLockRefreshedByItsTimerAndLeftToATakeOver();
+    void versionOfManyNotesTakenInWhileAnswering();
 
 private:
     // Starts the real program with its own bus name; home is its HOME (the XDG folders below it).
-    // Without systemBus it finds no system bus (its start-up then waits in the local network's
-    // alert); with it, the test environment's, with its DNS-SD daemon.
-    QProcess *start(const QString &home, bool sessionBus, bool systemBus = false);
+    // systemBus: the test environment's, where the local network's daemon runs (else none, and the
+    // program says in an alert at its start that the local network is not there); its standard error
+    // into errors, where that is given (read here only while no call waits for the program).
+    QProcess *start(const QString &home, bool sessionBus, bool systemBus = false, const QString &errors = {});
     // Starts the command line a launcher runs to make a note in the program started last.
     void makeSticky(QProcess &command, const QProcess *program, const QString &text) const;
     static qint64 lockPid(const QString &lockFile);
     // The running program holds the lock file (one that has ended, with no process id, never).
     static bool holdsLock(const QProcess *process, const QString &lockFile);
     QList<QProcess *> m_running;
-    QString m_lastService; // the bus name of the last program started
+    QProcessEnvironment m_extraEnv; // put over the programs' environment
+    QString m_lastService;          // the bus name of the last program started
 };
 
 namespace {
@@ -252,7 +260,8 @@ void tst_InstanceLock::makeSticky(QProcess &command, const QProcess *program, co
     command.start();
 }
 
-QProcess *tst_InstanceLock::start(const QString &homePath, bool sessionBus, bool systemBus)
+QProcess *tst_InstanceLock::start(const QString &homePath, bool sessionBus, bool systemBus,
+                                  const QString &errors)
 {
     auto *process = new QProcess;
     m_running << process;
@@ -269,10 +278,13 @@ QProcess *tst_InstanceLock::start(const QString &homePath, bool sessionBus, bool
     env.insert("QUILLET_DBUS_SERVICE", m_lastService);
     if (!systemBus)
         env.insert("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/quillet-no-such-bus");
+    env.insert(m_extraEnv);
     if (!sessionBus)
         env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quillet-no-such-bus");
     process->setProcessEnvironment(env);
     process->setProcessChannelMode(QProcess::SeparateChannels);
+    if (!errors.isEmpty())
+        process->setStandardErrorFile(errors);
     process->start();
     return process;
 }
@@ -905,6 +917,106 @@ void tst_InstanceLock::runningLockRefreshedByItsTimerAndLeftToATakeOver()
     const auto next = lockNotes(folder + "/Next");
     QVERIFY(next->given && next->taken);
     QCOMPARE(readBytes(lockFile), other);
+}
+
+// Another program puts a version of the notes file with 100,000 notes the desktop lacks in place:
+// the real program, on an X server, takes them all in and, while their windows open, answers every
+// call within a second (a part of windows takes what the window system allows, however many are
+// open), and what it takes of memory stays bounded. The take-in itself (the merge, the write and one
+// placement pass over every note) still holds the calls once. Run as tst_instancelock_manynotes, on
+// the test environment's X server.
+void tst_InstanceLock::versionOfManyNotesTakenInWhileAnswering()
+{
+    if (!qEnvironmentVariableIsSet("QUILLET_MANY_NOTES_RUN"))
+        QSKIP("run as tst_instancelock_manynotes");
+    if (!ScriptingService::available() || !qEnvironmentVariableIsSet("QUILLET_X11_DISPLAY"))
+        QSKIP("no session bus or no X server");
+    constexpr int kNotes = 100000;
+    constexpr qint64 kWatchMs = 30000;
+    QTemporaryDir dir;
+    const QString notes = notesOf(dir.path());
+    prepareHome(dir.path(), notes);
+    // On the test environment's system bus (the local network starts, and no alert holds the start)
+    // and its X server.
+    const QString errors = dir.path() + QStringLiteral("/errors");
+    m_extraEnv.insert("QT_QPA_PLATFORM", "xcb");
+    m_extraEnv.insert("DISPLAY", qEnvironmentVariable("QUILLET_X11_DISPLAY"));
+    const auto noExtra = qScopeGuard([this] { m_extraEnv.clear(); });
+    QProcess *program = start(dir.path(), true, true, errors);
+    QVERIFY(program->waitForStarted());
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    OrgQuilletQuilletInterface client(m_lastService, ScriptingService::objectPath(), bus);
+    client.setTimeout(120000);
+    QVERIFY(waitFor([&] { return bus.interface()->isServiceRegistered(m_lastService).value(); }, 30000));
+    // Started: a note made on the desktop is written.
+    QVERIFY2(waitFor(
+                 [&] {
+                     QDBusPendingReply<bool, bool> made = client.MakeStickyFromText(QStringLiteral("first"));
+                     made.waitForFinished();
+                     return made.isValid() && made.argumentAt<0>();
+                 },
+                 60000),
+             qPrintable(readText(errors)));
+    QByteArray version = readBytes(notes);
+    QByteArray many;
+    many.reserve(qsizetype(kNotes) * 200);
+    for (int i = 0; i < kNotes; ++i)
+        many += "<note id=\"" + QByteArray::number(2000000000000LL + i) + "\" message=\"" +
+                QByteArray("note " + QByteArray::number(i)).toBase64() +
+                "\" theme=\"Default\" category=\"Default\" from=\"Bob\" coordinates=\"" +
+                QByteArray::number(20 + i % 900) + "," + QByteArray::number(40 + i % 600) + ",180,120\"/>";
+    version.insert(version.indexOf("</notes>"), many);
+    const QString put = notes + QStringLiteral(".put");
+    writeBytes(put, version);
+    // Renamed over the notes file, as a sync client does.
+    QCOMPARE(std::rename(QFile::encodeName(put).constData(), QFile::encodeName(notes).constData()), 0);
+    const FileIdentity theirs = FileIdentity::of(notes);
+    // A change on the desktop: its save takes the version in.
+    QDBusPendingReply<bool, bool> second = client.MakeStickyFromText(QStringLiteral("second"));
+    second.waitForFinished();
+    QVERIFY(second.isValid() && second.argumentAt<0>());
+    QVERIFY(FileIdentity::of(notes) != theirs);
+    cNotes file;
+    file.File = notes;
+    QVERIFY(file.Load().ok());
+    QCOMPARE(file.NoteArray.size(), qsizetype(kNotes + 3));
+    // The first call waits for the rest of the take-in: one placement pass over every note, which
+    // places the new ones among them before their windows open.
+    QElapsedTimer takeIn;
+    takeIn.start();
+    QDBusPendingReply<bool> placed = client.DockCommand(QStringLiteral("none"));
+    placed.waitForFinished();
+    QVERIFY(placed.isValid());
+    const qint64 placing = takeIn.elapsed();
+    // While the windows open, one call after another.
+    QList<qint64> answered;
+    qint64 resident = 0;
+    QElapsedTimer watch;
+    watch.start();
+    while (watch.elapsed() < kWatchMs) {
+        QElapsedTimer call;
+        call.start();
+        QDBusPendingReply<bool> reply = client.DockCommand(QStringLiteral("none"));
+        reply.waitForFinished();
+        QVERIFY(reply.isValid());
+        answered << call.elapsed();
+        resident = std::max(resident, residentMiB(program));
+    }
+    const qint64 slowest = *std::max_element(answered.cbegin(), answered.cend());
+    const qsizetype late =
+        std::count_if(answered.cbegin(), answered.cend(), [](qint64 ms) { return ms >= 1000; });
+    qInfo("the pass %lld ms; %lld calls in %lld ms while the windows opened, %lld late, the slowest in %lld "
+          "ms; "
+          "%lld MiB at most",
+          placing, answered.size(), watch.elapsed(), late, slowest, resident);
+    QVERIFY2(slowest < 1000, qPrintable(QStringLiteral("%1 of %2 calls answered late, the slowest in %3 ms")
+                                            .arg(late)
+                                            .arg(answered.size())
+                                            .arg(slowest)));
+#ifndef __SANITIZE_ADDRESS__
+    QVERIFY2(resident < 2048, qPrintable(QStringLiteral("%1 MiB").arg(resident)));
+#endif
+    QVERIFY(quit(program, 120000));
 }
 
 QUILLET_TEST_MAIN(tst_InstanceLock)

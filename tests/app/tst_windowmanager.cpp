@@ -455,7 +455,7 @@ void tst_WindowManager::filtersKeepPlaces()
     QCOMPARE(gPreferences::gPref().NoteShow, QStringLiteral("##1##"));
 
     App::instance()->doQuit();
-    QCOMPARE(readBytes(notesPath()), before);
+    QCOMPARE(withoutVersionNames(readBytes(notesPath())), withoutVersionNames(before));
 }
 
 void tst_WindowManager::filtersKeepTheFocusShown_data()

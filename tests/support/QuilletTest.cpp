@@ -285,6 +285,12 @@ QByteArray readBytes(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+QByteArray withoutVersionNames(const QByteArray &notesFile)
+{
+    static const QRegularExpression written(QStringLiteral("<written[^>]*/>|<written[^>]*>.*?</written>"));
+    return QString::fromUtf8(notesFile).remove(written).toUtf8();
+}
+
 void writeBytes(const QString &path, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());

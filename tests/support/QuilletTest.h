@@ -96,6 +96,9 @@ qint64 threadCpuNs();
 QString readText(const QString &path);
 // The whole file's bytes; empty when missing.
 QByteArray readBytes(const QString &path);
+// A notes file's bytes without the name of its version and the versions it names as merged (the
+// "written" element after the notes, which changes at every write).
+QByteArray withoutVersionNames(const QByteArray &notesFile);
 // Writes bytes as the whole file, making its folder first; a failure fails the running test.
 void writeBytes(const QString &path, const QByteArray &bytes);
 

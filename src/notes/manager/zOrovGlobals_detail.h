@@ -16,6 +16,9 @@
 
 class cNote;
 class cNotes;
+namespace gArchive {
+struct Stored;
+}
 class NoteWindowBase;
 class QWidget;
 struct StoreResult;
@@ -44,6 +47,13 @@ StoreResult settleSave(cNotes &notes, const StoreResult &saved, bool tell = true
 // What a write of the store found of another program's version of the notes file: from the event
 // loop, the notes taken in from it get their windows and the user is told once. settleSave calls it.
 void otherVersionTaken(cNotes &notes);
+// At quit: what the last writes found of other versions, told in a message that waits for its answer.
+void tellOtherVersionsAtQuit(cNotes &notes);
+// A note's record into the archive's table for its origin, telling nobody: whether it was stored,
+// and why not.
+gArchive::Stored archiveRecord(const cNote &note);
+// The store's keeper of notes another program removed: into the archive, told in the log.
+bool archiveRemovedThere(const cNote &record);
 // While one that is on lives, settleSave neither tells nor asks for a place: a caller that must
 // answer someone first does that itself once it has answered (zOrovTellSaveFailure).
 class QuietSaves

@@ -266,22 +266,38 @@ void zOrovDeleteAll()
     zOrovUnreadChanged();
 }
 
+namespace {
+
+// The archive's table for notes of this origin; none for an origin the archive does not keep.
+QString archiveTableOf(const QString &origin)
+{
+    if (origin.compare(QStringLiteral("H"), Qt::CaseInsensitive) == 0)
+        return QString::fromLatin1(gArchive::kTableLocal);
+    if (origin.compare(QStringLiteral("R"), Qt::CaseInsensitive) == 0 ||
+        origin.compare(QStringLiteral("S"), Qt::CaseInsensitive) == 0 ||
+        origin.compare(QStringLiteral("L"), Qt::CaseInsensitive) == 0)
+        return QString::fromLatin1(gArchive::kTableReceived);
+    return {};
+}
+
+} // namespace
+
+gArchive::Stored detail::archiveRecord(const cNote &note)
+{
+    const QString table = archiveTableOf(note.Origin);
+    if (table.isEmpty())
+        return {QString(), false,
+                QStringLiteral("a note of origin \"%1\" has no archive table").arg(note.Origin)};
+    return gArchive::gArchiveNewRecord(table, note.From, QString(), note.Message, note.DateCreated,
+                                       note.DateModified, note.Theme, note.Category, note.Origin, note.Type,
+                                       QStringLiteral("0"));
+}
+
 bool zOrov2Archive(const std::shared_ptr<cNote> &note)
 {
-    if (!note)
+    if (!note || archiveTableOf(note->Origin).isEmpty())
         return false;
-    QString table;
-    if (note->Origin.compare(QStringLiteral("H"), Qt::CaseInsensitive) == 0)
-        table = QString::fromLatin1(gArchive::kTableLocal);
-    else if (note->Origin.compare(QStringLiteral("R"), Qt::CaseInsensitive) == 0 ||
-             note->Origin.compare(QStringLiteral("S"), Qt::CaseInsensitive) == 0 ||
-             note->Origin.compare(QStringLiteral("L"), Qt::CaseInsensitive) == 0)
-        table = QString::fromLatin1(gArchive::kTableReceived);
-    else
-        return false;
-    const gArchive::Stored stored = gArchive::gArchiveNewRecord(
-        table, note->From, QString(), note->Message, note->DateCreated, note->DateModified, note->Theme,
-        note->Category, note->Origin, note->Type, QStringLiteral("0"));
+    const gArchive::Stored stored = detail::archiveRecord(*note);
     // The user asked for it: a note that could not be stored stays, and the user is told why.
     if (!stored.stored)
         gArchive::gArchiveAlertNotStored(stored);

@@ -115,10 +115,14 @@ StoreResult makeStore(bool welcomeNotes = true)
     setINotesLastFileInUse(gPreferences::gPref().LocalPath);
     detail::notesSlot() = std::make_unique<cNotes>();
     cNotes &notes = *detail::notesSlot();
+    // A note another program removes from the notes file goes into this computer's archive.
+    cNotes::setRemovalKeeper(detail::archiveRemovedThere);
     const StoreResult loaded = notes.Load(welcomeNotes);
     // A new file that could not be written, or that has no place yet: asked for and told here.
     if (!loaded.ok() && loaded.status != StoreResult::Status::Unreadable)
         detail::settleSave(notes, loaded);
+    else
+        detail::otherVersionTaken(notes); // what cut saves left, kept as copies
     return loaded;
 }
 
