@@ -29,6 +29,7 @@
 #include <QTimer>
 #include <QPlainTextEdit>
 #include <QApplication>
+#include <QHash>
 #include <QKeyEvent>
 #include <QMoveEvent>
 #include <QPointer>
@@ -59,6 +60,50 @@ QString notesPath()
 {
     return home().documentsFolder() + "/Quillets";
 }
+
+// The Show menu's item of that name, or the category item of that text.
+QAction *showItem(const QString &name)
+{
+    MenuEN *bar = MenuEN::instance();
+    QAction *item = bar->item(name);
+    for (int i = 1; !item && i <= bar->categoryItemCount(); ++i) {
+        if (bar->categoryItem(i) && bar->categoryItem(i)->text() == name)
+            item = bar->categoryItem(i);
+    }
+    return item;
+}
+
+// The window that has the keyboard focus on the X server (a key typed now goes there).
+xcb_window_t focusOnTheServer()
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_get_input_focus_reply_t *reply =
+        xcb_get_input_focus_reply(x11->connection(), xcb_get_input_focus(x11->connection()), nullptr);
+    const xcb_window_t focus = reply ? reply->focus : xcb_window_t(XCB_WINDOW_NONE);
+    std::free(reply);
+    return focus;
+}
+
+// Counts the key presses that reach each window.
+class KeyCount final : public QObject
+{
+public:
+    KeyCount() { qApp->installEventFilter(this); }
+    ~KeyCount() override { qApp->removeEventFilter(this); }
+    Q_DISABLE_COPY_MOVE(KeyCount)
+    int at(const QWidget *window) const { return m_presses.value(window); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress && watched->isWidgetType())
+            ++m_presses[static_cast<QWidget *>(watched)->window()];
+        return false;
+    }
+
+private:
+    QHash<const QWidget *, int> m_presses;
+};
 
 // Where the X server has the window's top-left corner, in root coordinates.
 QPoint onScreen(QWidget *window)
@@ -376,6 +421,8 @@ private slots:
     void cleanup();
     void filtersKeepPlaces_data();
     void filtersKeepPlaces();
+    void filtersKeepTheFocusShown_data();
+    void filtersKeepTheFocusShown();
     void sheetFrameStaysOnTheScreen_data();
     void sheetFrameStaysOnTheScreen();
     void screenChangeKeepsPlaces_data();
@@ -470,13 +517,8 @@ void tst_WindowManager::filtersKeepPlaces()
     zOrovGlobals::zOrovSaveAll();
     const QByteArray before = readBytes(notesPath());
 
-    MenuEN *bar = MenuEN::instance();
     for (const QString &step : steps) {
-        QAction *item = bar->item(step);
-        for (int i = 1; !item && i <= bar->categoryItemCount(); ++i) {
-            if (bar->categoryItem(i) && bar->categoryItem(i)->text() == step)
-                item = bar->categoryItem(i);
-        }
+        QAction *item = showItem(step);
         QVERIFY2(item, qPrintable(step));
         item->trigger();
         sync.ask();
@@ -502,6 +544,87 @@ void tst_WindowManager::filtersKeepPlaces()
 
     App::instance()->doQuit();
     QCOMPARE(readBytes(notesPath()), before);
+}
+
+void tst_WindowManager::filtersKeepTheFocusShown_data()
+{
+    QTest::addColumn<int>("focused"); // the note the user clicked last
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<int>("keeps"); // the note with the focus after them (-1: any that shows)
+    // Notes 0 and 3 are new, 1 and 3 are "Work".
+    QTest::newRow("new-hides-the-focused-note") << 1 << QStringList{"miShowNotesNew"} << -1;
+    QTest::newRow("category-hides-the-focused-note") << 1 << QStringList{"Default"} << -1;
+    QTest::newRow("new-keeps-a-new-focused-note") << 0 << QStringList{"miShowNotesNew"} << 0;
+    // The notes that come to show take the focus from no one.
+    QTest::newRow("all-keeps-the-focused-note") << 3 << QStringList{"miShowNotesNew", "miShowNotesAll"} << 3;
+}
+
+// A show filter that hides the note with the keyboard focus hands the focus to a note that shows,
+// so a key typed next reaches a window on the screen; the notes that come to show take it from no
+// one.
+void tst_WindowManager::filtersKeepTheFocusShown()
+{
+    QFETCH(int, focused);
+    QFETCH(QStringList, steps);
+    QFETCH(int, keeps);
+    writeFreeLayerData({"Default", "Work"});
+    QByteArray file = "<root><notes>";
+    const char *const categories[] = {"Default", "Work", "Default", "Work"};
+    for (int i = 0; i < 4; ++i)
+        file += QStringLiteral("<note id=\"4000000000%1\" message=\"%2\" theme=\"Default\" category=\"%3\" "
+                               "from=\"Anna\" origin=\"H\" coordinates=\"%4,%5,180,0\" isnew=\"%6\"/>")
+                    .arg(i + 1)
+                    .arg(QString::fromLatin1(QByteArray("note " + QByteArray::number(i)).toBase64()),
+                         QLatin1String(categories[i]))
+                    .arg(60 + 300 * i)
+                    .arg(120)
+                    .arg(i == 0 || i == 3 ? "True" : "False")
+                    .toUtf8();
+    writeBytes(notesPath(), file + "</notes></root>");
+    App::instance()->Event_Open();
+    QVERIFY(App::instance()->ProgramStarted);
+    const QList<QPointer<NoteWindowBase>> windows = zOrovGlobals::zOrovWindows();
+    QCOMPARE(windows.size(), 4);
+    WindowManagerSync sync;
+    sync.ask();
+    QTRY_VERIFY(sync.answered());
+    // The user picks the note (as from a task list: the window manager's own activation). The first
+    // activation of a program the window manager has not focused yet brings the program forward
+    // (openbox focuses its latest window); the next one picks the note.
+    const auto pick = [&windows, focused] {
+        return xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+                        QString::number(windows.at(focused)->winId())});
+    };
+    QVERIFY(pick());
+    QTRY_VERIFY(qobject_cast<NoteWindowBase *>(QApplication::activeWindow()));
+    QVERIFY(pick());
+    QTRY_COMPARE(QApplication::activeWindow(), windows.at(focused).data());
+    QTRY_COMPARE(focusOnTheServer(), xcb_window_t(windows.at(focused)->winId()));
+
+    for (const QString &step : steps) {
+        QAction *item = showItem(step);
+        QVERIFY2(item, qPrintable(step));
+        item->trigger();
+        sync.ask();
+        QTRY_VERIFY(sync.answered());
+    }
+    const auto holder = [&windows]() -> QWidget * {
+        for (const QPointer<NoteWindowBase> &window : windows) {
+            if (window && window->isVisible() && focusOnTheServer() == xcb_window_t(window->winId()))
+                return window;
+        }
+        return nullptr;
+    };
+    QTRY_VERIFY(holder());
+    QWidget *note = holder();
+    if (keeps >= 0)
+        QCOMPARE(note, windows.at(keeps).data());
+    QTRY_COMPARE(QApplication::activeWindow(), note);
+    // A key typed now reaches it.
+    KeyCount keys;
+    QVERIFY(xdotoolKey(QStringLiteral("shift")));
+    QTRY_VERIFY(keys.at(note) > 0);
+    App::instance()->doQuit();
 }
 
 void tst_WindowManager::sheetFrameStaysOnTheScreen_data()
