@@ -370,12 +370,9 @@ private:
     void shakeStep(int left);
     void endShake();
     void stopShake();
-    bool m_shakeStepping = false;
-    // For a while after the shake ended, the window system's reports of its steps take the window
-    // back to where the shake ended.
-    static constexpr qint64 kShakeSettleMs = 1000;
-    QElapsedTimer m_shakeEnded;
-    QPoint m_shakeRest;
+    // A move that leaves the note's place as it was: a shake's step, or the window put back where
+    // the program last put it after a late report of an earlier move.
+    bool m_placeStays = false;
 
     bool m_building = false;       // a face is being built
     bool m_rebuildPending = false; // a build was asked for meanwhile
