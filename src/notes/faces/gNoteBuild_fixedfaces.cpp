@@ -2,6 +2,8 @@
 // Bevel, Button, Emboss, Socks, Stripes and Leopard.
 #include "notes/faces/gNoteBuild.h"
 
+#include "common/RecentList.h"
+
 #include "notes/stores/cNote.h"
 #include "notes/stores/cTheme.h"
 #include "notes/faces/gNoteBuild_p.h"
@@ -45,23 +47,25 @@ std::unique_ptr<detail::FaceRows> whiteFace()
 class BallFaceRows final : public detail::FaceRows
 {
 public:
-    BallFaceRows(const QImage &ball, const QSize &size) : m_ball(ball, size.width(), size.height()) {}
+    BallFaceRows(const QImage &ball, const QSize &size)
+        : m_ball(detail::ballRowsOf(ball, size.width(), size.height()))
+    {}
     std::shared_ptr<const detail::Coverage> block;
     QRgb colour = 0;
     void row(int y, int x0, int x1, QRgb *row, detail::Same &same) const override
     {
         if (!block) {
-            if (m_ball.isNull()) {
+            if (m_ball->isNull()) {
                 same = {x0, x1, 0xffffffffu};
                 return;
             }
             // The ball's middle is one value.
-            const int from = std::clamp(m_ball.middleFrom(), x0, x1),
-                      to = std::clamp(m_ball.middleTo(), from, x1);
+            const int from = std::clamp(m_ball->middleFrom(), x0, x1),
+                      to = std::clamp(m_ball->middleTo(), from, x1);
             ballRow(y, x0, from, row);
             ballRow(y, to, x1, row);
             if (from < to)
-                same = {from, to, m_ball.pixel(y, from)};
+                same = {from, to, m_ball->pixel(y, from)};
             return;
         }
         // Where the block covers the row fully it is its colour alone.
@@ -76,17 +80,22 @@ public:
         same = {from, to, colour};
     }
 
+    bool sameAsAbove(int y) const override
+    {
+        return (m_ball->isNull() || m_ball->sameAsAbove(y)) && (!block || block->sameAsAbove[size_t(y)]);
+    }
+
 private:
     void ballRow(int y, int x0, int x1, QRgb *row) const
     {
         if (x0 >= x1)
             return;
-        if (m_ball.isNull())
+        if (m_ball->isNull())
             detail::fillPixels(row + x0, row + x1, 0xffffffffu);
         else
-            m_ball.row(y, x0, x1, row + x0);
+            m_ball->row(y, x0, x1, row + x0);
     }
-    detail::BallRows m_ball;
+    std::shared_ptr<const detail::BallRows> m_ball;
 };
 
 std::unique_ptr<detail::FaceRows> glassFace(const cTheme &, const cNote &, const QSize &size)
@@ -191,6 +200,33 @@ void emptyMask(QImage &mask, const cTheme &theme, const cNote &note, bool mouseI
 
 // ---- Button ----
 
+// The greys of a shading's pixels, row by row, kept with the shading: a build looks its colour up
+// by them.
+struct Greys
+{
+    std::shared_ptr<const detail::BallRows> shading;
+    int width = 0;
+    std::vector<uchar> grey;
+};
+std::shared_ptr<const Greys> greysOf(const QImage &button, int width, int height)
+{
+    auto shading = detail::ballRowsOf(button, width, height);
+    thread_local RecentList<std::shared_ptr<const Greys>> kept(4);
+    if (const auto *found = kept.find([&](const auto &g) { return g->shading == shading; }))
+        return *found;
+    auto greys = std::make_shared<Greys>();
+    greys->shading = shading;
+    greys->width = std::max(1, width);
+    greys->grey.resize(size_t(greys->width) * size_t(std::max(1, height)));
+    std::vector<QRgb> row(static_cast<size_t>(greys->width));
+    for (int y = 0; y < std::max(1, height); ++y) {
+        shading->row(y, 0, greys->width, row.data());
+        for (int x = 0; x < greys->width; ++x)
+            greys->grey[size_t(y) * size_t(greys->width) + size_t(x)] = uchar(qGray(row[size_t(x)]));
+    }
+    return kept.keep(std::move(greys));
+}
+
 // The theme colour seen through the button's shading: dark shows it, light lets white through.
 // The shading is one pixel of the note wider on each side than the face, which shows its inside.
 // The shading's rows between its top m and its bottom m are all one row stretched: only 2m + 1
@@ -200,21 +236,21 @@ class ButtonRows final : public detail::FaceRows
 {
 public:
     ButtonRows(const QImage &button, const QColor &c, const QSize &size)
-        : m_size(size), m_o(std::max(1, pixels(1))), m_m((button.width() - 1) / 2),
-          m_tall(size.height() + 2 * m_o), m_stretched(m_m > 0 && m_tall > 2 * m_m + 1),
-          m_shading(button, size.width() + 2 * m_o, m_stretched ? 2 * m_m + 1 : m_tall)
+        : m_o(std::max(1, pixels(1))), m_m((button.width() - 1) / 2), m_tall(size.height() + 2 * m_o),
+          m_stretched(m_m > 0 && m_tall > 2 * m_m + 1),
+          m_greys(greysOf(button, size.width() + 2 * m_o, m_stretched ? 2 * m_m + 1 : m_tall))
     {
         // Each shaded grey laid over white as a painter lays a premultiplied picture over it.
+        const int r = c.red(), gr = c.green(), b = c.blue();
         for (int g = 0; g < 256; ++g) {
             const int a = 255 - g;
-            m_overWhite[g] = detail::over(
-                qRgba(c.red() * a / 255, c.green() * a / 255, c.blue() * a / 255, a), 0xffffffffu);
+            m_overWhite[g] = detail::over(qRgba(r * a / 255, gr * a / 255, b * a / 255, a), 0xffffffffu);
         }
         const int shadingWidth = size.width() + 2 * m_o;
         m_fw = std::min(size.width(), shadingWidth - m_o);
         m_fh = std::min(size.height(), m_tall - m_o);
         // The middle of each shading row is one pixel: [m_m, shadingWidth - m_m) of it.
-        if (m_shading.plain()) {
+        if (m_greys->shading->plain()) {
             m_middle0 = m_m - m_o;
             m_middle1 = shadingWidth - m_m - m_o;
         }
@@ -227,20 +263,15 @@ public:
             return;
         }
         detail::fillPixels(row + fx, row + x1, 0xffffffffu);
-        const int sy = shadingRow(y + m_o);
+        // The shading is a pixel of the note wider on each side: pixel x is its x + o.
+        const uchar *grey = m_greys->grey.data() + size_t(shadingRow(y + m_o)) * size_t(m_greys->width) + m_o;
         const int mid0 = std::clamp(m_middle0, x0, fx), mid1 = std::clamp(m_middle1, mid0, fx);
         if (mid0 < mid1)
-            same = {mid0, mid1, m_overWhite[qGray(m_shading.pixel(sy, m_m))]};
-        const auto ends = [&](int from, int to) {
-            if (from >= to)
-                return;
-            // The shading is a pixel of the note wider on each side.
-            m_shading.row(sy, from + m_o, to + m_o, row + from);
-            for (int x = from; x < to; ++x)
-                row[x] = m_overWhite[qGray(row[x])];
-        };
-        ends(x0, mid0);
-        ends(mid1, fx);
+            same = {mid0, mid1, m_overWhite[grey[m_middle0]]};
+        for (int x = x0; x < mid0; ++x)
+            row[x] = m_overWhite[grey[x]];
+        for (int x = mid1; x < fx; ++x)
+            row[x] = m_overWhite[grey[x]];
     }
     bool sameAsAbove(int y) const override
     {
@@ -254,10 +285,9 @@ private:
             return y;
         return y < m_tall - m_m ? m_m : y - (m_tall - m_m) + m_m + 1;
     }
-    QSize m_size;
     int m_o, m_m, m_tall;
     bool m_stretched;
-    detail::BallRows m_shading;
+    std::shared_ptr<const Greys> m_greys;
     QRgb m_overWhite[256];
     int m_fw = 0, m_fh = 0, m_middle0 = 0, m_middle1 = 0;
 };

@@ -4,6 +4,7 @@
 // drawn last over a pixel decides it.
 #include "notes/faces/gNoteBuild.h"
 
+#include "common/RecentList.h"
 #include "notes/faces/gNoteBuild_p.h"
 
 #include <QPainter>
@@ -616,7 +617,18 @@ detail::BallRows::BallRows(const QImage &source, int w, int h) : m_size(std::max
 {
     if (source.isNull())
         return;
-    m_source = source.convertToFormat(QImage::Format_RGB32);
+    // The few ball pictures, in the format their rows are copied in.
+    struct Converted
+    {
+        qint64 key;
+        QImage picture;
+    };
+    thread_local RecentList<Converted> converted(8);
+    const qint64 key = source.cacheKey();
+    if (const Converted *found = converted.find([&](const Converted &c) { return c.key == key; }))
+        m_source = found->picture;
+    else
+        m_source = converted.keep({key, source.convertToFormat(QImage::Format_RGB32)}).picture;
     const QImage &s = m_source;
     const int m = (s.width() - 1) / 2;
     // The centre pixel stretched over the whole picture is a fill of its colour.
@@ -645,8 +657,46 @@ detail::BallRows::BallRows(const QImage &source, int w, int h) : m_size(std::max
         piece.area = piece.to & QRect(QPoint(), m_size);
         m_pieces.push_back(piece);
     }
-    if (plain)
+    if (plain) {
+        // The bands of rows the same pieces lie on, and along each what each stretch comes from:
+        // the last piece drawn over it.
+        std::vector<int> cuts{0, m_size.height()};
+        for (const Piece &piece : m_pieces) {
+            cuts.push_back(std::clamp(piece.area.top(), 0, m_size.height()));
+            cuts.push_back(std::clamp(piece.area.bottom() + 1, 0, m_size.height()));
+        }
+        std::sort(cuts.begin(), cuts.end());
+        cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+        m_bandOfRow.assign(size_t(m_size.height()), 0);
+        m_sameAsAbove.assign(size_t(m_size.height()), 0);
+        for (size_t i = 0; i + 1 < cuts.size(); ++i) {
+            Band band{{{0, m_size.width(), -1}}, true};
+            for (int p = 0; p < int(m_pieces.size()); ++p) {
+                const Piece &piece = m_pieces[size_t(p)];
+                if (piece.area.isEmpty() || cuts[i] > piece.area.bottom() || cuts[i] < piece.area.top())
+                    continue;
+                band.same = band.same && piece.from.height() == 1;
+                const int a = piece.area.left(), b = piece.area.right() + 1;
+                std::vector<Stretch> over;
+                for (const Stretch &st : band.stretches) {
+                    if (st.x0 < a)
+                        over.push_back({st.x0, std::min(st.x1, a), st.piece});
+                    if (st.x1 > b)
+                        over.push_back({std::max(st.x0, b), st.x1, st.piece});
+                }
+                over.push_back({a, b, p});
+                std::sort(over.begin(), over.end(),
+                          [](const Stretch &l, const Stretch &r) { return l.x0 < r.x0; });
+                band.stretches = std::move(over);
+            }
+            for (int y = cuts[i]; y < cuts[i + 1]; ++y) {
+                m_bandOfRow[size_t(y)] = uchar(m_bands.size());
+                m_sameAsAbove[size_t(y)] = band.same && y > cuts[i];
+            }
+            m_bands.push_back(std::move(band));
+        }
         return;
+    }
     // Pieces a painter stretches: the picture is made whole once and its rows copied.
     m_stand = newPicture(m_size, QImage::Format_RGB32);
     m_stand.fill(m_centre);
@@ -670,18 +720,21 @@ void detail::BallRows::row(int y, int x0, int x1, QRgb *to, int hole0, int hole1
     const auto at = [&](int x) {
         return to + (x - x0);
     };
-    if (hole0 < hole1) {
-        fillPixels(to, at(std::max(x0, std::min(x1, hole0))), m_centre);
-        fillPixels(at(std::min(x1, std::max(x0, hole1))), at(x1), m_centre);
-    } else {
-        fillPixels(to, at(x1), m_centre);
-    }
-    for (const Piece &piece : m_pieces) {
-        if (y < piece.area.top() || y > piece.area.bottom())
-            continue;
-        const int from = std::max(x0, piece.area.left()), end = std::min(x1, piece.area.right() + 1);
+    for (const Stretch &st : m_bands[m_bandOfRow[size_t(y)]].stretches) {
+        const int from = std::max(x0, st.x0), end = std::min(x1, st.x1);
         if (from >= end)
             continue;
+        if (st.piece < 0) {
+            // The centre, but for the hole.
+            if (hole0 < hole1 && hole0 < end && hole1 > from) {
+                fillPixels(at(from), at(std::max(from, hole0)), m_centre);
+                fillPixels(at(std::min(end, hole1)), at(end), m_centre);
+            } else {
+                fillPixels(at(from), at(end), m_centre);
+            }
+            continue;
+        }
+        const Piece &piece = m_pieces[size_t(st.piece)];
         const QRgb *in = sourceRow(piece, y);
         if (piece.from.width() == 1)
             fillPixels(at(from), at(end), in[piece.from.x()] | 0xff000000u);
@@ -691,11 +744,32 @@ void detail::BallRows::row(int y, int x0, int x1, QRgb *to, int hole0, int hole1
     }
 }
 
+bool detail::BallRows::sameAsAbove(int y) const
+{
+    return m_stand.isNull() && !m_sameAsAbove.empty() && m_sameAsAbove[size_t(y)];
+}
+
 QRgb detail::BallRows::pixel(int y, int x) const
 {
     QRgb value = 0;
     row(y, x, x + 1, &value);
     return value;
+}
+
+std::shared_ptr<const detail::BallRows> detail::ballRowsOf(const QImage &source, int width, int height)
+{
+    struct Kept
+    {
+        qint64 key;
+        int width, height;
+        std::shared_ptr<const BallRows> rows;
+    };
+    thread_local RecentList<Kept> kept(8);
+    const qint64 key = source.cacheKey();
+    if (const Kept *found =
+            kept.find([&](const Kept &k) { return k.key == key && k.width == width && k.height == height; }))
+        return found->rows;
+    return kept.keep({key, width, height, std::make_shared<const BallRows>(source, width, height)}).rows;
 }
 
 QImage detail::splitBallAround(const QImage &source, int w, int h, const QRect &hole)

@@ -261,20 +261,40 @@ public:
     bool plain() const { return m_stand.isNull(); }
     // Pixel x of row y.
     QRgb pixel(int y, int x) const;
+    // Whether row y (> 0) is row y - 1 again (between the top and bottom ends).
+    bool sameAsAbove(int y) const;
 
 private:
     struct Piece
     {
         QRect from, to, area; // area: to within the picture
     };
+    // Rows that the same pieces are drawn on: along them, stretches each of one piece (or of the
+    // centre, piece -1), left to right; same when every piece is stretched from one row of the ball.
+    struct Stretch
+    {
+        int x0, x1, piece;
+    };
+    struct Band
+    {
+        std::vector<Stretch> stretches;
+        bool same;
+    };
     const QRgb *sourceRow(const Piece &piece, int y) const;
-    QImage m_source;   // RGB32
-    QImage m_stand;    // the whole picture where the pieces are not plain copies
-    QSize m_size;      // the picture's
-    QRgb m_centre = 0; // opaque
+    std::vector<Band> m_bands;
+    std::vector<uchar> m_bandOfRow;   // the band of each row
+    std::vector<uchar> m_sameAsAbove; // per row
+    QImage m_source;                  // RGB32
+    QImage m_stand;                   // the whole picture where the pieces are not plain copies
+    QSize m_size;                     // the picture's
+    QRgb m_centre = 0;                // opaque
     int m_middle0 = 0, m_middle1 = 0;
     std::vector<Piece> m_pieces;
 };
+
+// The rows of a ball picture at a size, laid out once and kept for the pictures and sizes of the
+// last few builds.
+std::shared_ptr<const BallRows> ballRowsOf(const QImage &source, int width, int height);
 
 // A white picture of a size at a device pixel ratio, shared as gNoteBuild_NewFace shares it.
 QImage blankPicture(const QSize &size, double ratio);
@@ -333,6 +353,10 @@ struct Coverage
     std::vector<uint32_t> rowStart; // row y's runs are [rowStart[y], rowStart[y + 1])
     // Per row, the longest stretch between runs (the inside of a ring): [gapFrom, gapTo).
     std::vector<int> gapFrom, gapTo;
+    // Per row, whether its runs are the row above's again.
+    std::vector<uchar> sameAsAbove;
+    // Works out the gaps and the rows like the one above, once the runs are in.
+    void finish(int width);
     // The first full run of row y: [from, to), empty when there is none.
     void fullRun(int y, int &from, int &to) const;
 };

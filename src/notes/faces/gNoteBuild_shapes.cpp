@@ -103,20 +103,7 @@ Coverage rasterize(const Shape &shape)
         }
     }
     coverage.rowStart.push_back(uint32_t(runs.size()));
-    coverage.gapFrom.assign(size_t(cover.height()), 0);
-    coverage.gapTo.assign(size_t(cover.height()), 0);
-    for (int y = 0; y < cover.height(); ++y) {
-        int x = 0;
-        for (uint32_t i = coverage.rowStart[size_t(y)]; i <= coverage.rowStart[size_t(y) + 1]; ++i) {
-            const int next = i < coverage.rowStart[size_t(y) + 1] ? runs[i].x : cover.width();
-            if (next - x > coverage.gapTo[size_t(y)] - coverage.gapFrom[size_t(y)]) {
-                coverage.gapFrom[size_t(y)] = x;
-                coverage.gapTo[size_t(y)] = next;
-            }
-            if (i < coverage.rowStart[size_t(y) + 1])
-                x = runs[i].x + runs[i].length;
-        }
-    }
+    coverage.finish(cover.width());
     return coverage;
 }
 
@@ -250,9 +237,38 @@ std::shared_ptr<const Coverage> rectsCoverage(const std::vector<QRect> &rects, c
         }
     }
     coverage->rowStart.push_back(uint32_t(coverage->runs.size()));
-    coverage->gapFrom.assign(size_t(h), 0);
-    coverage->gapTo.assign(size_t(h), 0);
+    coverage->finish(w);
     return kept.keep({size, rects, std::move(coverage)}).coverage;
+}
+
+void Coverage::finish(int width)
+{
+    const int h = int(rowStart.size()) - 1;
+    gapFrom.assign(size_t(h), 0);
+    gapTo.assign(size_t(h), 0);
+    sameAsAbove.assign(size_t(h), 0);
+    for (int y = 0; y < h; ++y) {
+        const uint32_t begin = rowStart[size_t(y)], end = rowStart[size_t(y) + 1];
+        int x = 0;
+        for (uint32_t i = begin; i <= end; ++i) {
+            const int next = i < end ? runs[i].x : width;
+            if (next - x > gapTo[size_t(y)] - gapFrom[size_t(y)]) {
+                gapFrom[size_t(y)] = x;
+                gapTo[size_t(y)] = next;
+            }
+            if (i < end)
+                x = runs[i].x + runs[i].length;
+        }
+        if (y == 0)
+            continue;
+        const uint32_t above = rowStart[size_t(y) - 1];
+        bool same = end - begin == begin - above;
+        for (uint32_t i = 0; same && i < end - begin; ++i) {
+            const CoverRun &a = runs[begin + i], &b = runs[above + i];
+            same = a.x == b.x && a.length == b.length && a.cover == b.cover;
+        }
+        sameAsAbove[size_t(y)] = same;
+    }
 }
 
 void Coverage::fullRun(int y, int &from, int &to) const
