@@ -528,29 +528,34 @@ void composeLayered(QImage &out, const LayeredRows &face, const Plan &plan)
         }
         return v;
     };
-    // The recipes that are the same in every row, worked out once each.
-    thread_local std::vector<QRgb> fixed;
-    thread_local std::vector<uint32_t> fixedBuild;
-    thread_local uint32_t build = 0;
-    if (++build == 0) {
-        fixedBuild.assign(fixedBuild.size(), 0);
-        build = 1;
+    // Each recipe's colour worked out once a build: over the row's colour it was worked out for
+    // where shapes' edges let that through (one colour for most faces' rows), the same in every row
+    // where a shape covers it fully.
+    struct Worked
+    {
+        QRgb value, base;
+        uint32_t build;
+    };
+    thread_local std::vector<Worked> kept;
+    thread_local uint32_t builds = 0;
+    if (++builds == 0) {
+        for (Worked &k : kept)
+            k.build = 0;
+        builds = 1;
     }
-    if (fixed.size() < plan.kind.size()) {
-        fixed.resize(plan.kind.size());
-        fixedBuild.resize(plan.kind.size(), 0);
-    }
+    if (kept.size() < plan.kind.size())
+        kept.resize(plan.kind.size(), Worked{0, 0, 0});
+    // Looked up once: each thread_local reached from a library is a call.
+    Worked *const worked = kept.data();
+    const uint32_t build = builds;
     const auto colourOf = [&](uint32_t recipe, QRgb base) {
-        switch (plan.kind[recipe]) {
-        case 0: return base;
-        case 1:
-            if (fixedBuild[recipe] != build) {
-                fixed[recipe] = valueOf(recipe, base);
-                fixedBuild[recipe] = build;
-            }
-            return fixed[recipe];
-        default: return valueOf(recipe, base);
-        }
+        const uchar kind = plan.kind[recipe];
+        if (kind == 0)
+            return base;
+        Worked &one = worked[recipe];
+        if (one.build != build || (kind == 2 && one.base != base))
+            one = {valueOf(recipe, base), base, build};
+        return one.value;
     };
     const KeptMask &mask = *plan.mask;
     const uchar *opacities = mask.opacities.data();
@@ -567,6 +572,19 @@ void composeLayered(QImage &out, const LayeredRows &face, const Plan &plan)
             timesOpacities(row + a, opacities + piece.at + uint32_t(a - piece.x0), b - a);
         }
     };
+    // A light over shapes is laid over the pieces' colours rather than over shapes painted again.
+    const bool lightOverPieces = face.light && !face.below.empty();
+    // The colour of a recipe's shapes under the light over the row's colour.
+    const size_t below = face.below.size();
+    const auto belowOf = [&](uint32_t recipe, QRgb base) {
+        const uchar *cover = plan.recipes.data() + size_t(recipe) * n;
+        QRgb v = base;
+        for (size_t i = 0; i < below; ++i) {
+            if (cover[i])
+                v = coverOver(colours[i], cover[i], v);
+        }
+        return v;
+    };
     for (int y = 0; y < h; ++y) {
         auto *row = reinterpret_cast<QRgb *>(bits + y * stride);
         const QRgb base = face.baseAt(y);
@@ -582,8 +600,29 @@ void composeLayered(QImage &out, const LayeredRows &face, const Plan &plan)
             }
             continue;
         }
+        if (lightOverPieces) {
+            // Where the light lies, the colour of each piece's shapes under it, the light over
+            // them and the shapes above painted, then the mask.
+            for (const Plan::Piece *piece = first; piece != end; ++piece) {
+                if (piece->opacity == 0) {
+                    fillPixels(row + piece->x0, row + piece->x1, 0);
+                    continue;
+                }
+                const QRgb v = colourOf(piece->recipe, base);
+                if (piece->x0 < l0)
+                    put(row, *piece, piece->x0, std::min(piece->x1, l0), v);
+                if (piece->x1 > l1)
+                    put(row, *piece, std::max(piece->x0, l1), piece->x1, v);
+                const int a = std::max(l0, piece->x0), b = std::min(l1, piece->x1);
+                if (a < b)
+                    fillPixels(row + a, row + b, belowOf(piece->recipe, base));
+            }
+            face.light->over(row, y, l0, l1);
+            for (const auto &layer : face.above)
+                paintRow(row, y, l0, l1, *layer.cover, layer.colour);
+        }
         // Where the light lies, the face's own pixels, then the mask over them.
-        for (const Plan::Piece *piece = first; piece != end; ++piece) {
+        for (const Plan::Piece *piece = first; !lightOverPieces && piece != end; ++piece) {
             if (piece->opacity == 0) {
                 fillPixels(row + piece->x0, row + piece->x1, 0);
                 continue;
@@ -596,10 +635,12 @@ void composeLayered(QImage &out, const LayeredRows &face, const Plan &plan)
             if (piece->x1 > l1)
                 put(row, *piece, std::max(piece->x0, l1), piece->x1, v);
         }
-        Same same;
-        face.row(y, l0, l1, row, same);
-        if (same.from < same.to)
-            fillPixels(row + same.from, row + same.to, same.value);
+        if (!lightOverPieces) {
+            Same same;
+            face.row(y, l0, l1, row, same);
+            if (same.from < same.to)
+                fillPixels(row + same.from, row + same.to, same.value);
+        }
         for (const Plan::Piece *piece = first; piece != end; ++piece) {
             const int a = std::max(l0, piece->x0), b = std::min(l1, piece->x1);
             if (a >= b || piece->opacity == 255)
