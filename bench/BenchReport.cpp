@@ -39,6 +39,13 @@ int intOption(int argc, char **argv, const char *name, int fallback, int minimum
     return fallback;
 }
 
+void couldNotRun(const char *why)
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s\n", why);
+    std::exit(kCouldNotRun);
+}
+
 double median(std::vector<double> values)
 {
     if (values.empty())

@@ -17,6 +17,11 @@ bool helpAsked(int argc, char **argv, const char *usage);
 // The value of "--name N" or "--name=N" among the arguments, or fallback; at least minimum.
 int intOption(int argc, char **argv, const char *name, int fallback, int minimum = 1);
 
+// The exit status of a benchmark that could not run (its fixture could not be made, the program's
+// windows did not open): 2, after the reason on standard error. 0 and 1 say whether every goal was met.
+constexpr int kCouldNotRun = 2;
+[[noreturn]] void couldNotRun(const char *why);
+
 // A round's figure, or nothing when the round failed.
 using Figure = std::optional<double>;
 

@@ -41,7 +41,8 @@ const char kUsage[] =
     "Goals: folder load <= 2.0x, searches <= 1.5x the floor, the window never pausing 50 ms.\n"
     "--cpu: both sides in CPU time of the process instead of time on the clock (pauses stay on the\n"
     "clock), for a machine whose other load makes clock times wander.\n"
-    "Runs offscreen in a temporary home.\n";
+    "Runs offscreen in a temporary home.\n"
+    "Exit status: 0 every goal met; 1 a goal missed or a round failed.\n";
 
 bool g_cpuTime = false;
 

@@ -37,7 +37,8 @@ const char kUsage[] =
     "bundled default preferences, against reading the notes file, decoding the text, showing a bare\n"
     "window and Qt's layout of the text at the note's width as far as the note shows it, drawn once\n"
     "(the floor), in alternating rounds (3). Goal: <= 2x the floor at every length. Runs offscreen\n"
-    "unless a platform is set.\n";
+    "unless a platform is set.\n"
+    "Exit status: 0 every goal met; 1 a goal missed or a round failed.\n";
 
 constexpr int kNoteWidth = 180;
 // The height the program's note window opened at (the part of the text a note shows).

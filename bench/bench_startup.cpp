@@ -29,8 +29,7 @@
 // could not run, 1 when a median is over its target, 0 otherwise.
 #include "BareWindow.h"
 #include "BenchReport.h"
-
-#include <xcb/xcb.h>
+#include "XWatch.h"
 
 #include <QApplication>
 #include <QDir>
@@ -84,11 +83,7 @@ const char *const kUsage =
 
 constexpr int kWidth = 200;
 constexpr int kHeight = 120;
-constexpr int kScreenWidth = 1920; // the private X server's screen
-constexpr int kScreenHeight = 1080;
 constexpr qint64 kGiveUpMs = 300000;
-constexpr qint64 kQuietWindowMs = 1000;
-constexpr double kQuietCpuMs = 20; // 2% of a core over the quiet window
 
 // Targets: the program against the floor at the median of the rounds.
 constexpr double kVisibleTarget = 1.5;
@@ -200,162 +195,7 @@ void writeProgramData(const QString &home, int count, const Store &store)
     }
 }
 
-// ---- the X server ----
-
-// Counts the mapped client windows of a width. Clients are watched themselves as well as through
-// the root, so a window manager that puts them into frames of its own does not hide their maps;
-// the frames are not counted.
-class XWatch
-{
-public:
-    explicit XWatch(const QByteArray &display)
-    {
-        m_c = xcb_connect(display.constData(), nullptr);
-        if (xcb_connection_has_error(m_c))
-            return;
-        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root;
-        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-        xcb_change_window_attributes(m_c, m_root, XCB_CW_EVENT_MASK, &mask);
-        xcb_flush(m_c);
-    }
-    ~XWatch() { xcb_disconnect(m_c); }
-    bool ok() const { return !xcb_connection_has_error(m_c); }
-
-    bool ownerOf(const char *selection)
-    {
-        auto *atom = xcb_intern_atom_reply(
-            m_c, xcb_intern_atom(m_c, 0, uint16_t(qstrlen(selection)), selection), nullptr);
-        if (!atom)
-            return false;
-        auto *owner = xcb_get_selection_owner_reply(m_c, xcb_get_selection_owner(m_c, atom->atom), nullptr);
-        const bool owned = owner && owner->owner != XCB_WINDOW_NONE;
-        std::free(owner);
-        std::free(atom);
-        return owned;
-    }
-
-    // Reads what arrived, waiting at most `ms` for the first event.
-    void pump(int ms)
-    {
-        pollfd fd{xcb_get_file_descriptor(m_c), POLLIN, 0};
-        ::poll(&fd, 1, ms);
-        std::vector<xcb_window_t> reparented;
-        while (xcb_generic_event_t *event = xcb_poll_for_event(m_c)) {
-            switch (event->response_type & 0x7f) {
-            case XCB_CREATE_NOTIFY: {
-                auto *e = reinterpret_cast<xcb_create_notify_event_t *>(event);
-                // The next client often gets the identifiers of the one before: a window made
-                // under an identifier already listed is a new window, watched from its start.
-                if (e->parent == m_root) {
-                    m_windows[e->window] = {e->width, false, e->x, e->y, e->height};
-                    m_frames.erase(e->window);
-                    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-                    xcb_change_window_attributes(m_c, e->window, XCB_CW_EVENT_MASK, &mask);
-                }
-                break;
-            }
-            case XCB_CONFIGURE_NOTIFY: {
-                auto *e = reinterpret_cast<xcb_configure_notify_event_t *>(event);
-                if (auto it = m_windows.find(e->window); it != m_windows.end()) {
-                    it->second.width = e->width;
-                    it->second.x = e->x;
-                    it->second.y = e->y;
-                    it->second.height = e->height;
-                }
-                break;
-            }
-            case XCB_MAP_NOTIFY:
-                if (auto it = m_windows.find(reinterpret_cast<xcb_map_notify_event_t *>(event)->window);
-                    it != m_windows.end())
-                    it->second.mapped = true;
-                break;
-            case XCB_UNMAP_NOTIFY:
-                if (auto it = m_windows.find(reinterpret_cast<xcb_unmap_notify_event_t *>(event)->window);
-                    it != m_windows.end())
-                    it->second.mapped = false;
-                break;
-            case XCB_REPARENT_NOTIFY: {
-                auto *e = reinterpret_cast<xcb_reparent_notify_event_t *>(event);
-                if (e->parent != m_root) {
-                    m_frames.insert(e->parent);
-                    reparented.push_back(e->window);
-                }
-                break;
-            }
-            case XCB_DESTROY_NOTIFY: {
-                const xcb_window_t window = reinterpret_cast<xcb_destroy_notify_event_t *>(event)->window;
-                m_windows.erase(window);
-                m_frames.erase(window);
-                break;
-            }
-            default: break;
-            }
-            std::free(event);
-        }
-        // A client reparented before its own events were asked for may have been mapped unseen.
-        for (xcb_window_t window : reparented) {
-            auto *attributes =
-                xcb_get_window_attributes_reply(m_c, xcb_get_window_attributes(m_c, window), nullptr);
-            if (auto it = m_windows.find(window); attributes && it != m_windows.end())
-                it->second.mapped = attributes->map_state != XCB_MAP_STATE_UNMAPPED;
-            std::free(attributes);
-        }
-        xcb_flush(m_c);
-    }
-
-    // The most mapped client windows that share one width (notes that size themselves).
-    int mappedOfOneWidth() const
-    {
-        std::map<int, int> byWidth;
-        int most = 0;
-        for (const auto &entry : m_windows) {
-            if (shows(entry.second) && !m_frames.count(entry.first))
-                most = std::max(most, ++byWidth[entry.second.width]);
-        }
-        return most;
-    }
-
-    int mappedOfWidth(int width) const
-    {
-        int n = 0;
-        for (const auto &entry : m_windows)
-            n += shows(entry.second) && entry.second.width == width && !m_frames.count(entry.first) ? 1 : 0;
-        return n;
-    }
-
-private:
-    struct Window
-    {
-        int width = 0;
-        bool mapped = false;
-        int x = 0, y = 0, height = 0; // relative to the parent: the root, or a window manager's frame
-    };
-    // Mapped, and (on a bare server, where the root is the parent) inside the screen: a window
-    // waiting above the screen for its place is not visible yet.
-    static bool shows(const Window &w)
-    {
-        return w.mapped && w.x + w.width > 0 && w.y + w.height > 0 && w.x < kScreenWidth &&
-               w.y < kScreenHeight;
-    }
-    xcb_connection_t *m_c = nullptr;
-    xcb_window_t m_root = 0;
-    std::map<xcb_window_t, Window> m_windows;
-    std::set<xcb_window_t> m_frames;
-};
-
 // ---- one process ----
-
-double cpuMs(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray text = stat.readAll();
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    // Fields 14 and 15 of the line; the list starts at field 3.
-    const double ticks = fields.value(11).toDouble() + fields.value(12).toDouble();
-    return ticks * 1000.0 / double(sysconf(_SC_CLK_TCK));
-}
 
 double rssMiB(qint64 pid)
 {

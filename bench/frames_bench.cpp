@@ -8,10 +8,12 @@
 // - a batch of 500 plain 2 KiB notes, "notecount" and "note" frames from login to the last note's
 //   window on the screen, against the least the job needs, written apart from the program: the same
 //   exchange on a bare socket, the frames cut and their fields made into pugixml note elements, and
-//   a bare window shown per note. Goal: 1.5x.
-#include "BareWindow.h"
+//   a window shown per note that paints a fill and the note's text, laid out once and kept as the
+//   program keeps its laid-out note bodies. Goal: 1.5x.
 #include "BenchHome.h"
 #include "BenchReport.h"
+#include "FaceFloor.h"
+#include "NotesFloor.h"
 #include "common/gAlert.h"
 #include "shell/gApp.h"
 #include "common/cPreferences.h"
@@ -27,6 +29,7 @@
 #include "notes/stores/cNote.h"
 #include "notes/stores/cNotes.h"
 #include "notes/stores/gLayers.h"
+#include "notes/stores/cTheme.h"
 #include "notes/stores/gTheme.h"
 #include "notes/window/wNote.h"
 #include "notes/manager/zOrovGlobals.h"
@@ -38,10 +41,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <QPainter>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWidget>
 
 #include <cstdio>
 #include <cstring>
@@ -59,8 +64,10 @@ const char kUsage[] =
     "list of 10,000 lines against a bare socket read and split (goal <= 2x), and a batch of 500 notes\n"
     "from a loopback sub-server, to the note windows on the screen (the preferences a first start\n"
     "loads, with the sub-server account set), against the same exchange on a bare socket whose notes\n"
-    "become pugixml elements and bare windows (goal <= 1.5x), each in alternating rounds (5 for the\n"
-    "cutter and the batch, 9 for the user list). Runs offscreen.\n";
+    "become pugixml elements and windows that paint a fill and the note's text, laid out once and\n"
+    "kept (goal <= 1.5x), each in alternating rounds (5 for the cutter and the batch, 9 for the user\n"
+    "list). Runs offscreen.\n"
+    "Exit status: 0 every goal met; 1 a goal missed or a round failed.\n";
 
 int gRounds = 5;
 
@@ -139,6 +146,44 @@ bool report(const char *name, const QByteArray &stream, qsizetype chunkSize)
 }
 
 // ---- over loopback ----
+
+// The floor's note window: a frameless, translucent tool window that paints a fill and the note's
+// text in the theme's body font, laid out once when the note comes and drawn from the kept lines at
+// each paint.
+class TextWindow final : public QWidget
+{
+public:
+    TextWindow(const QString &text, const cTheme &theme, const QSize &size)
+        : m_colour(theme.bodyfontcolor),
+          m_text(text, bodyFont(theme), QRectF(10, 10, size.width() - 20, size.height() - 20))
+    {
+        setWindowFlags(Qt::FramelessWindowHint | Qt::Tool);
+        setAttribute(Qt::WA_TranslucentBackground);
+        resize(size);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.fillRect(rect(), QColor(255, 236, 140, 230));
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p.setPen(m_colour);
+        m_text.draw(p);
+    }
+
+private:
+    static QFont bodyFont(const cTheme &theme)
+    {
+        QFont font(theme.bodyfont);
+        font.setPixelSize(theme.bodyfontsize);
+        return font;
+    }
+
+    QColor m_colour;
+    FaceFloor::KeptText m_text;
+};
 
 // A peer on loopback: writes the greeting to each client, hands each received frame to the script.
 class Peer
@@ -292,8 +337,10 @@ bool noteBatch()
                                 QString());
 
     // The floor: the exchange on a bare socket; each note's fields (split at byte 4) become a note
-    // element of a pugixml document, and a bare window is shown for it.
-    std::vector<std::unique_ptr<BareWindow>> bareWindows;
+    // element of a pugixml document, and a window that paints its text is shown for it.
+    cTheme theme;
+    theme.Load(QStringLiteral("Default"));
+    std::vector<std::unique_ptr<TextWindow>> bareWindows;
     const auto bare = [&] {
         bareWindows.clear();
         QElapsedTimer timer;
@@ -323,8 +370,13 @@ bool noteBatch()
                     note.append_attribute("message") = fields.value(5).constData();
                     note.append_attribute("category") = fields.value(6).constData();
                     note.append_attribute("theme") = fields.value(7).constData();
-                    auto window = std::make_unique<BareWindow>();
-                    window->setGeometry(10 + (shown % 40) * 40, 30 + (shown / 40) * 30, 200, 120);
+                    QString text;
+                    if (!NotesFloor::decodeMessage(fields.value(5).constData(), text)) {
+                        QCoreApplication::exit(1); // counted as a failed round
+                        return;
+                    }
+                    auto window = std::make_unique<TextWindow>(text, theme, QSize(200, 120));
+                    window->move(10 + (shown % 40) * 40, 30 + (shown / 40) * 30);
                     window->show();
                     bareWindows.push_back(std::move(window));
                     if (++shown == kNotes)

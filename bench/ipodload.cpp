@@ -26,7 +26,9 @@ const char kUsage[] =
     "The music player window's list load of N note files of 2 KB (5,000) against listing and reading\n"
     "the same files with QDir and QFile (the floor), in alternating rounds (7). Goals: <= 2x the floor,\n"
     "no event-loop gap of 50 ms or more. The preferences a first start loads. The files go to /dev/shm\n"
-    "when it exists. Runs offscreen.\n";
+    "when it exists. Runs offscreen.\n"
+    "Exit status: 0 every goal met; 1 a goal missed or a round failed; 2 the benchmark could not run\n"
+    "(its fixture could not be written).\n";
 
 constexpr double kGapGoalMs = 50;
 
@@ -130,7 +132,7 @@ int main(int argc, char **argv)
     for (int i = 0; i < count; ++i) {
         QFile file(folder + QStringLiteral("/Note %1.txt").arg(i));
         if (!file.open(QIODevice::WriteOnly) || file.write(body) != body.size())
-            qFatal("cannot write the fixture");
+            BenchReport::couldNotRun("ipodload: the fixture could not be written");
     }
 
     giPod::iPodInit();

@@ -349,7 +349,8 @@ int main(int argc, char **argv)
         "at a time (goal <= 2x the floor's time per note) and N notes 16 in flight (goal: all delivered\n"
         "at >= 0.5x the floor's rate). The receiver opens the notes' windows once the stream pauses;\n"
         "how long after the last answer the last window shows is printed too (no goal). Then receiving\n"
-        "into a growing store (goal: the last 250 notes' mean answer <= 1.5x the first 250's)."));
+        "into a growing store (goal: the last 250 notes' mean answer <= 1.5x the first 250's).\n"
+        "Exit status: 0 every goal met; 1 a goal missed or a delivery failed; 2 wrong arguments."));
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("lanpeer"), QStringLiteral("path to the lanpeer program"));
     parser.addOption({QStringLiteral("rounds"),

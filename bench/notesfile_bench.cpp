@@ -1,8 +1,10 @@
 // The notes file at scale: the note store's load and save of a file of many notes (what every start
-// and every change costs) against the least a durable load and save needs: pugixml's load_file and
-// save_file of the same file, the new file synced and renamed over the old one. Alternating rounds.
+// and every change costs) against the least a durable load and save of notes that show needs:
+// pugixml's load_file of the same file, every message decoded (Base64, then UTF-8) as a note window
+// needs it, and save_file, the new file synced and renamed over the old one. Alternating rounds.
 #include "BenchHome.h"
 #include "BenchReport.h"
+#include "NotesFloor.h"
 #include "common/gAlert.h"
 #include "shell/gApp.h"
 #include "common/cPreferences.h"
@@ -29,9 +31,12 @@ namespace {
 const char kUsage[] =
     "usage: notesfile_bench [--notes N] [--rounds N]\n"
     "Loads and saves a notes file of N notes (10,000) through the note store, against pugixml's\n"
-    "load_file and save_file with the new file synced and renamed over the old one (the floor), in\n"
-    "alternating rounds (5). Goal: <= 1.5x the floor. The preferences a first start loads; works in\n"
-    "a temporary home.\n";
+    "load_file, every message decoded (OpenSSL's Base64 decoder, then UTF-8 into a QString) and\n"
+    "save_file with the new file synced and renamed over the old one (the floor), in alternating\n"
+    "rounds (5). Goal: <= 1.5x the floor. The preferences a first start loads; works in a temporary\n"
+    "home.\n"
+    "Exit status: 0 every goal met; 1 a goal missed or a round failed; 2 the benchmark could not run\n"
+    "(its notes file could not be written).\n";
 
 QByteArray notesFile(int count)
 {
@@ -93,10 +98,8 @@ int main(int argc, char **argv)
     {
         QDir().mkpath(QFileInfo(notes).absolutePath());
         QFile file(notes);
-        if (!file.open(QIODevice::WriteOnly) || file.write(notesFile(count)) < 0) {
-            std::fprintf(stderr, "the notes file could not be written\n");
-            return 1;
-        }
+        if (!file.open(QIODevice::WriteOnly) || file.write(notesFile(count)) < 0)
+            BenchReport::couldNotRun("notesfile_bench: the notes file could not be written");
     }
     zOrovGlobals::setINotesLastFileInUse(notes);
     const QByteArray path = QFile::encodeName(notes);
@@ -123,7 +126,7 @@ int main(int argc, char **argv)
             bool ok;
             {
                 pugi::xml_document doc;
-                ok = doc.load_file(path.constData()) &&
+                ok = doc.load_file(path.constData()) && NotesFloor::decodeMessages(doc) == count &&
                      doc.save_file(QFile::encodeName(temporary).constData(), "", pugi::format_raw) &&
                      syncAndRename(temporary, notes);
             }

@@ -1,6 +1,8 @@
 // The phone sync's database step (open the fetched copy, drop the earlier sync's notes, write one
-// row pair per note, commit) against the same statements prepared once in one transaction, in
-// alternating rounds.
+// row pair per note, commit) against the least the step needs, written apart from the program: the
+// same statements prepared once in one transaction, each note's row made from the note (its date,
+// title and body), and the body rows a new note's number may meet cleared once, in alternating
+// rounds.
 #include "BenchHome.h"
 #include "BenchReport.h"
 #include "common/gAlert.h"
@@ -17,6 +19,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QDateTime>
 #include <QVariant>
 
 #include <cstdio>
@@ -26,9 +29,13 @@ namespace {
 const char kUsage[] =
     "usage: phonegather [--notes N] [--rounds N]\n"
     "The phone sync's database step for N notes (1,000) into a 2,000-row database, against the same\n"
-    "deletes and inserts through statements prepared once in one transaction (the floor), in\n"
-    "alternating rounds (9, after one warm-up). Goal: <= 1.5x the floor. The preferences a first\n"
-    "start loads; works in a temporary home.\n";
+    "deletes and inserts through statements prepared once in one transaction, each row made from its\n"
+    "note (the local date in seconds, the first line as the title, the text as HTML), and the body\n"
+    "rows above the last note's number cleared once (the floor), in alternating rounds (9, after one\n"
+    "warm-up). Goal: <= 1.5x the floor. The preferences a first start loads; works in a temporary\n"
+    "home.\n"
+    "Exit status: 0 every goal met; 1 a goal missed or a round failed; 2 the benchmark could not run\n"
+    "(its fixture could not be made).\n";
 
 // 2,000 rows: half the user's own notes, half left by an earlier sync, each with a body.
 void makeFixture(const QString &path)
@@ -38,7 +45,7 @@ void makeFixture(const QString &path)
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
         db.setDatabaseName(path);
         if (!db.open())
-            qFatal("cannot make the fixture");
+            BenchReport::couldNotRun("phonegather: the fixture could not be made");
         QSqlQuery q(db);
         q.exec(QStringLiteral("CREATE TABLE Note (date INTEGER, title TEXT, summary TEXT)"));
         q.exec(QStringLiteral("CREATE TABLE note_bodies (note_id INTEGER UNIQUE, data TEXT)"));
@@ -71,11 +78,25 @@ void restore(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        qFatal("cannot restore the fixture");
+        BenchReport::couldNotRun("phonegather: the fixture could not be put back");
 }
 
-// The least the step must do: the same deletes and inserts, statements prepared once, values ready.
-BenchReport::Figure bare(const QString &path, const QStringList &titles, const QStringList &bodies)
+// The seconds of a stored moment ("yyyy-MM-dd hh:mm:ss", local time) since the phone's epoch.
+qint64 phoneSeconds(const QString &text)
+{
+    const auto field = [&text](int at, int length) {
+        return QStringView(text).mid(at, length).toInt();
+    };
+    const QDateTime local(QDate(field(0, 4), field(5, 2), field(8, 2)),
+                          QTime(field(11, 2), field(14, 2), field(17, 2)));
+    return local.toSecsSinceEpoch() - 978307200; // 2001-01-01 00:00:00 UTC
+}
+
+// The least the step must do: the same deletes and inserts through statements prepared once, each
+// row made from its note: its date, the first line (quotes as apostrophes) as the title, the text as
+// HTML (line breaks as <br />) as the body; and, once, the body rows whose numbers a new note may
+// take (above the highest note left) cleared.
+BenchReport::Figure bare(const QString &path, const QList<cNote> &notes)
 {
     QElapsedTimer timer;
     timer.start();
@@ -89,16 +110,24 @@ BenchReport::Figure bare(const QString &path, const QStringList &titles, const Q
             QStringLiteral("DELETE FROM note_bodies WHERE note_id IN (SELECT rowid FROM Note WHERE summary = "
                            "'Quillet3')"));
         q.exec(QStringLiteral("DELETE FROM Note WHERE summary = 'Quillet3'"));
+        q.exec(QStringLiteral(
+            "DELETE FROM note_bodies WHERE note_id > (SELECT coalesce(max(rowid), 0) FROM Note)"));
         QSqlQuery note(db), body(db);
         note.prepare(QStringLiteral("INSERT INTO Note VALUES (?, ?, ?)"));
         body.prepare(QStringLiteral("INSERT INTO note_bodies VALUES (?, ?)"));
-        for (int i = 0; ok && i < titles.size(); ++i) {
-            note.addBindValue(600000000 + 60 * i);
-            note.addBindValue(titles.at(i));
+        for (qsizetype i = 0; ok && i < notes.size(); ++i) {
+            const QString &text = notes.at(i).Message;
+            QString title = text.left(text.indexOf(QLatin1Char('\n')));
+            for (const QChar c : {QChar(u'"'), QChar(u'\u201D'), QChar(u'\u2019'), QChar(u'\u201C')})
+                title.replace(c, QLatin1Char('\''));
+            note.addBindValue(phoneSeconds(notes.at(i).DateModified) + 60 * i);
+            note.addBindValue(title);
             note.addBindValue(QStringLiteral("Quillet3"));
             ok = note.exec();
             body.addBindValue(note.lastInsertId());
-            body.addBindValue(bodies.at(i));
+            body.addBindValue(text.toHtmlEscaped()
+                                  .replace(QLatin1String("&quot;"), QLatin1String("'"))
+                                  .replace(QLatin1Char('\n'), QLatin1String("<br />")));
             ok = ok && body.exec();
         }
         ok = ok && db.commit();
@@ -146,7 +175,6 @@ int main(int argc, char **argv)
     gPreferences::gPrefInit();
 
     QList<cNote> notes;
-    QStringList titles, bodies;
     for (int i = 0; i < count; ++i) {
         cNote note;
         note.Message =
@@ -155,8 +183,6 @@ int main(int argc, char **argv)
         note.DateCreated = QStringLiteral("2020-03-01 10:00:00");
         note.DateModified = QStringLiteral("2021-07-15 12:30:00");
         notes << note;
-        titles << giPhone::iPhoneTitle(note.Message);
-        bodies << giPhone::iPhoneBody(note.Message);
     }
 
     const QString path = giPhone::iPhoneNoteFile();
@@ -171,7 +197,7 @@ int main(int argc, char **argv)
     };
     const auto bareRun = [&] {
         restore(path, fixture);
-        return bare(path, titles, bodies);
+        return bare(path, notes);
     };
     programRun();
     bareRun();

@@ -22,7 +22,8 @@ const char kUsage[] =
     "Draws 10,000 kind-0 and 10,000 kind-2 loads of one button picture through the picture\n"
     "cache against drawing the decoded pictures (the floor), in N alternating rounds (5).\n"
     "Goal: through the cache <= 1.5x the floor. The cache has no setting: no preferences\n"
-    "are loaded. Runs offscreen.\n";
+    "are loaded. Runs offscreen.\n"
+    "Exit status: 0 every goal met; 1 a goal missed or a round failed.\n";
 
 // Milliseconds for kLoads draws of each kind, the picture got by `picture`; nothing when the
 // picture was not found.

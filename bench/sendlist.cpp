@@ -28,7 +28,9 @@ const char kUsage[] =
     "The send window's SMS recipient list with 2,000 contacts and 2,000 vCards: first rebuild (goal <= 6x),\n"
     "repeated rebuild (goal <= 3x) and rebuild after one card changed (goal <= 6x), against filling the\n"
     "list with the same ready items (the floor), in N alternating rounds (5). The preferences a first\n"
-    "start loads, with the own mobile number set. Runs offscreen.\n";
+    "start loads, with the own mobile number set. Runs offscreen.\n"
+    "Exit status: 0 every goal met; 1 a goal missed or a round failed; 2 the benchmark could not run\n"
+    "(its vCard files could not be written).\n";
 
 } // namespace
 
@@ -73,7 +75,7 @@ int main(int argc, char **argv)
     };
     for (int i = 0; i < 2000; ++i) {
         if (!writeCard(i, 1000000 + i))
-            return 1;
+            BenchReport::couldNotRun("sendlist: a vCard file could not be written");
     }
 
     auto *w = new wSendNote;
@@ -116,7 +118,7 @@ int main(int argc, char **argv)
         const BenchReport::Figure firstMs = rebuild();
         const BenchReport::Figure repeatedMs = rebuild();
         if (!writeCard(1000, 2000000 + run))
-            return 1;
+            BenchReport::couldNotRun("sendlist: a vCard file could not be written");
         const BenchReport::Figure changedMs = rebuild();
         if (run % 2 == 1)
             floor = fill();

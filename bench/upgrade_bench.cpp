@@ -1,9 +1,11 @@
 // The conversion of an older-layout notes file (parse, convert, write) against the least the job
 // needs, written apart from the program: pugixml parses the same file, gives each note the two
-// attributes the current layout adds, and the document is written to a new file that is fsynced
-// and renamed over the old one. Alternating rounds.
+// attributes the current layout adds and its message as the current layout stores it (line breaks
+// LF, Base64), and the document is written to a new file that is fsynced and renamed over the old
+// one. Alternating rounds.
 #include "BenchHome.h"
 #include "BenchReport.h"
+#include "NotesFloor.h"
 #include "common/gAlert.h"
 #include "shell/gApp.h"
 #include "common/cPreferences.h"
@@ -34,9 +36,11 @@ const char kUsage[] =
     "usage: upgrade_bench [--notes N] [--rounds N]\n"
     "Converts an older-layout notes file of N notes (5,000) as the program's upgrade does, with the\n"
     "preferences a first start loads, against the floor: pugixml parses the same file, adds the two\n"
-    "attributes the current layout has (alarmsendapptofront, locked) to each note, and writes the\n"
-    "document to a new file, fsynced and renamed over the old one. Alternating rounds (5), each side\n"
-    "starting from the older file. Goal: <= 3x the floor. Works in a temporary home.\n";
+    "attributes the current layout has (alarmsendapptofront, locked) to each note, writes its\n"
+    "message as the current layout stores it (line breaks LF, then Base64 by OpenSSL), and writes\n"
+    "the document to a new file, fsynced and renamed over the old one. Alternating rounds (5), each\n"
+    "side starting from the older file. Goal: <= 3x the floor. Works in a temporary home.\n"
+    "Exit status: 0 every goal met; 1 a goal missed or a round failed.\n";
 
 QByteArray escaped(const QString &text)
 {
@@ -80,6 +84,8 @@ BenchReport::Figure floorConvert(const QString &path, int count)
             note.append_attribute("alarmsendapptofront") = "False";
         if (!note.attribute("locked"))
             note.append_attribute("locked") = "False";
+        pugi::xml_attribute message = note.attribute("message");
+        message.set_value(NotesFloor::encodeMessage(message.value()).constData());
         ++notes;
     }
     std::ostringstream text;

@@ -12,11 +12,12 @@ packages=(
     # run
     avahi-daemon dbus gnome-keyring sound-theme-freedesktop gstreamer1.0-plugins-base gstreamer1.0-plugins-good
     hunspell-en-us
-    # test
-    avahi-utils libsecret-tools iputils-ping iproute2 xvfb python3-aiosmtpd openssl openssh-server openssh-client
+    # test (hunspell-de-de: the spelling of a second language)
+    hunspell-de-de avahi-utils libsecret-tools iputils-ping iproute2 xvfb python3-aiosmtpd openssl openssh-server openssh-client
     qt6-base-private-dev clang-14 libclang-rt-14-dev clang-format-14
     fonts-dejavu-core sqlite3 desktop-file-utils xdotool trayer tzdata
     xcompmgr openbox x11-xserver-utils x11-utils imagemagick ghostscript libxcb-randr0-dev
+    bindfs exfat-fuse exfatprogs
 )
 
 missing=()

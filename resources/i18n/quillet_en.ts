@@ -1942,6 +1942,10 @@
         <translation>Only the first ^0 users are listed; the sub-server has ^1 more.</translation>
     </message>
     <message>
+        <source>Nobody can be listed here: the local network speaks IPv4, and this computer has no IPv4 address on it.</source>
+        <translation>Nobody can be listed here: the local network speaks IPv4, and this computer has no IPv4 address on it.</translation>
+    </message>
+    <message>
         <source>Quit and lose the note you have not sent?</source>
         <translation>Quit and lose the note you have not sent?</translation>
     </message>

@@ -6,6 +6,7 @@
 #include "shell/Shell.h"
 #include "common/gAppBase.h"
 #include "common/gWindow.h"
+#include "info/InfoWidgets.h"
 #include "net/gServer.h"
 #include "send/cProgressWheel.h"
 
@@ -15,17 +16,18 @@
 
 using namespace gAccountDialogs;
 
-cChangeDialog::cChangeDialog(wServerConfig *config, const QString &name, int width,
+cChangeDialog::cChangeDialog(wServerConfig *config, const QString &name, int width, int height,
                              const std::array<Field, 3> &fields, cServerEngine *engine)
-    : cAccountDialog(config, name, width, 163), m_config(config)
+    : cAccountDialog(config, name, width, height), m_config(config)
 {
     for (size_t i = 0; i < fields.size(); ++i)
         m_fields[i] = field(this, fields[i].name, 175, 14 + 30 * int(i), fields[i].width, fields[i].masked);
-    pbCancel = button(this, "pbCancel", "Cancel", width - 232);
-    pbOK = button(this, "pbOK", "OK", width - 120);
+    pbCancel = button(this, "pbCancel", "Cancel", width - 232, height - 40);
+    pbOK = button(this, "pbOK", "OK", width - 120, height - 40);
     for (size_t i = 0; i < fields.size(); ++i)
         st[i] = label(this, int(i), fields[i].label, 14 + 30 * int(i));
-    caNetwork = gWindow::place(new cProgressWheel(this), QStringLiteral("caNetwork"), QRect(20, 126, 16, 16));
+    caNetwork =
+        gWindow::place(new cProgressWheel(this), QStringLiteral("caNetwork"), QRect(20, height - 37, 16, 16));
     caNetwork->hide();
     tmChange = new cTicketWait(engine, kPeriodMs, this);
     tmChange->setObjectName(QStringLiteral("tmChange"));
@@ -129,7 +131,7 @@ void cChangeDialog::escapePressed()
 }
 
 cContactChange::cContactChange(wServerConfig *config, const QString &name, cServerEngine *engine)
-    : cChangeDialog(config, name, 430,
+    : cChangeDialog(config, name, 430, 163,
                     {{{"efPassword", "Password", 120, true},
                       {"efName", "Name", 240, false},
                       {"efEmailaddress", "Emailaddress", 240, false}}},
@@ -141,7 +143,7 @@ cContactChange::cContactChange(wServerConfig *config, const QString &name, cServ
 }
 
 cPasswordChange::cPasswordChange(wServerConfig *config, const QString &name, cServerEngine *engine)
-    : cChangeDialog(config, name, 315,
+    : cChangeDialog(config, name, 315, 187,
                     {{{"efOld", "Current password", 120, true},
                       {"efNew1", "New password", 120, true},
                       {"efNew2", "New password", 120, true}}},
@@ -150,4 +152,9 @@ cPasswordChange::cPasswordChange(wServerConfig *config, const QString &name, cSe
     efOld = fieldAt(0);
     efNew1 = fieldAt(1);
     efNew2 = fieldAt(2);
+    stRule =
+        new cInfoLabel(this, QStringLiteral("stRule"),
+                       gApp::loc(QStringLiteral("Letters and digits only; other characters are left out.")),
+                       11, false, QColor(0, 0, 0), QRect(20, 102, 275, 28), true);
+    stRule->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }

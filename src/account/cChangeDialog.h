@@ -43,9 +43,9 @@ protected:
     using Filter = QString (*)(const QString &text);
 
     // Over the settings window it writes back to; OK starts disabled; the requests go to engine's
-    // queue.
-    cChangeDialog(wServerConfig *config, const QString &name, int width, const std::array<Field, 3> &fields,
-                  cServerEngine *engine);
+    // queue. The buttons stand at the foot of its height.
+    cChangeDialog(wServerConfig *config, const QString &name, int width, int height,
+                  const std::array<Field, 3> &fields, cServerEngine *engine);
 
     QLineEdit *fieldAt(int index) const { return m_fields.at(size_t(index)); }
     // Fields 1 and 2 take a new password twice: keys refuse() refuses never enter, the text is
@@ -91,7 +91,8 @@ protected:
 };
 
 // The password change dialogs of the online and the sub-server account: the current password
-// once, the new one twice, over the settings window they write back to.
+// once, the new one twice, over the settings window they write back to. A new password keeps to the
+// sign-up alphabet, and the rule stands under the fields: a password field shows no key it refuses.
 class cPasswordChange : public cChangeDialog
 {
     Q_OBJECT
@@ -101,6 +102,8 @@ public:
     QLineEdit *efOld = nullptr;
     QLineEdit *efNew1 = nullptr;
     QLineEdit *efNew2 = nullptr;
+    // Under the fields: which characters a new password keeps.
+    QLabel *stRule = nullptr;
 
 protected:
     cPasswordChange(wServerConfig *config, const QString &name, cServerEngine *engine);

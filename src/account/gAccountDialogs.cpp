@@ -90,11 +90,11 @@ QLabel *label(QWidget *parent, int index, const char *key, int y)
     return l;
 }
 
-QPushButton *button(QWidget *parent, const char *name, const char *key, int x)
+QPushButton *button(QWidget *parent, const char *name, const char *key, int x, int y)
 {
     auto *b = new QPushButton(loc(key), parent);
     b->setFont(gInfo::pixelFont(13));
-    gWindow::placeControl(b, QLatin1String(name), QRect(x, 123, 100, 20));
+    gWindow::placeControl(b, QLatin1String(name), QRect(x, y, 100, 20));
     b->setAutoDefault(false);
     b->setDefault(false);
     return b;

@@ -15,7 +15,7 @@ namespace gAccountDialogs {
 
 QLineEdit *field(QWidget *parent, const char *name, int x, int y, int width, bool password);
 QLabel *label(QWidget *parent, int index, const char *key, int y);
-QPushButton *button(QWidget *parent, const char *name, const char *key, int x);
+QPushButton *button(QWidget *parent, const char *name, const char *key, int x, int y);
 // True when an account is set up; otherwise tells the user once and answers false.
 bool accountOrAlert(QWidget *parent);
 // The client's error dialog with the text of a failed answer.

@@ -78,6 +78,14 @@ wNewSubServerAccount::wNewSubServerAccount(wServerConfig *config)
     plain(4, "2x", 334, 160, 24, true);
     plain(2, "Password", 191, 128, 116, false);
     plain(3, "Emailaddress", 191, 197, 116, false);
+    // Keys outside the alphabet are refused as they are typed, which a password field does not
+    // show: the rule stands beside the fields, as on the online sign-up form.
+    st[5] = new QLabel(loc("@@0112"), this);
+    st[5]->setTextFormat(Qt::PlainText);
+    st[5]->setWordWrap(true);
+    st[5]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    gWindow::placeControl(st[5], QStringLiteral("st(5)"), QRect(20, 160, 128, 120));
+    gWindow::setPixelSize(st[5], 11);
     cvIcon = new cPictureCanvas(QStringLiteral("qlssicon128.png"), this);
     cvIcon->setObjectName(QStringLiteral("cvIcon"));
     cvIcon->setGeometry(20, 20, 128, 128);

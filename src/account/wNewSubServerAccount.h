@@ -36,7 +36,8 @@ public:
     QLineEdit *efPassword = nullptr;
     QLineEdit *efPassword2 = nullptr;
     QLineEdit *efEmailaddress = nullptr;
-    std::array<QLabel *, 5> st{};
+    // The captions of the fields, then (5) the rule for the user name and the passwords.
+    std::array<QLabel *, 6> st{};
     cPictureCanvas *cvIcon = nullptr;
     cProgressWheel *caNetwork = nullptr;
     QPushButton *pbCancel = nullptr;

@@ -318,7 +318,8 @@ void wServerConfig::DoValue2Global()
 bool wServerConfig::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress && (watched == efPassword || watched == efQLSSPassword)) {
-        // Passwords keep to the sign-up alphabet: refused keys are dropped silently.
+        // Passwords keep to the sign-up alphabet: refused keys are dropped, as the rule beside the
+        // fields says.
         const auto *key = static_cast<QKeyEvent *>(event);
         const QString text = key->text();
         if (!text.isEmpty() && !(key->modifiers() & Qt::ControlModifier) &&

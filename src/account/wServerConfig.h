@@ -42,7 +42,7 @@ public:
     QAction *tbQLSSButton = nullptr;
     QAction *tbOptionsButton = nullptr;
     QStackedWidget *pp = nullptr;
-    std::array<QLabel *, 17> st{};
+    std::array<QLabel *, 19> st{};
 
     // ---- page 2: connection options ----
     QGroupBox *gb1 = nullptr;

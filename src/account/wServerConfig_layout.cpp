@@ -26,6 +26,10 @@ namespace {
 const QColor kBlack(0, 0, 0);
 const QColor kGrey(76, 76, 76);
 
+// What the user name and password fields keep of what is typed or pasted.
+const char *const kAlphabetRule =
+    "User name and password: letters and digits only; other characters are left out.";
+
 // The content widget every position is measured from.
 QWidget *s_content = nullptr;
 
@@ -215,6 +219,8 @@ void wServerConfig::createAccountPage(QWidget *page)
     st[7] = label(page, stName(7), "Destroy all local information of my QuilletServer account.", 292, 327,
                   228, 50, false, true, kGrey);
     bbNewPassword = bevel(page, "bbNewPassword", "Change password", 148, 176, 128, 20);
+    // A password field shows no key it refuses, so the rule stands beside the fields.
+    st[17] = label(page, stName(17), kAlphabetRule, 292, 184, 228, 40, false, true, kGrey);
     bbDestroyID = bevel(page, "bbDestroyID", "Destroy", 148, 327, 128, 20);
     bbNewContact = bevel(page, "bbNewContact", "Change contactinformation", 148, 275, 220, 20);
     bbQLS = bevel(page, "bbQLS", "Signup", 148, 58, 128, 20);
@@ -235,6 +241,7 @@ void wServerConfig::createSubServerPage(QWidget *page)
     st[14] = label(page, stName(14), "Emailaddress", 20, 298, 120, 20, true);
     st[16] = label(page, stName(16), "Name", 20, 274, 120, 20, true);
     bbQLSSNewPassword = bevel(page, "bbQLSSNewPassword", "Change password", 148, 223, 128, 20);
+    st[18] = label(page, stName(18), kAlphabetRule, 292, 175, 228, 48, false, true, kGrey);
     bbQLSSNewContact = bevel(page, "bbQLSSNewContact", "Change contactinformation", 148, 322, 220, 20);
     pmQLSS = new QComboBox(page);
     pmQLSS->setFont(gInfo::pixelFont(11));

@@ -15,6 +15,7 @@
 #include "themeedit/wThemeMod.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
+#include "common/gAlert.h"
 #include "common/gWindow.h"
 #include "net/gServer.h"
 #include "contacts/stores/gAbbreviations.h"
@@ -43,6 +44,7 @@
 #include "upgrade/gConvert.h"
 
 #include <QApplication>
+#include <QSessionManager>
 #include <QFileInfo>
 #include <QTimer>
 #include <QWidget>
@@ -108,6 +110,11 @@ App::App()
     m_lockRefresh->setObjectName(QStringLiteral("lock refresh"));
     connect(m_lockRefresh, &QTimer::timeout, this,
             [this] { gApp::gAppGuard(QStringLiteral("App/E/LockRefresh"), [this] { refreshLocks(); }); });
+    if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        connect(gui, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) {
+            gApp::gAppGuard(QStringLiteral("App/E/CommitData"), [this] { commitData(); });
+        });
+    }
 }
 
 void App::runStep(const QString &name, const std::function<void()> &step)
@@ -502,6 +509,42 @@ void App::endSession()
     doQuit();
 }
 
+void App::commitData()
+{
+    if (m_shutDownDone)
+        return; // the shut-down saves them itself
+    // The session manager waits for the answer: no dialog may wait for the user meanwhile.
+    const gAlert::Deferral noDialogs;
+    for (const DataSave &save : dataSaves()) {
+        if (m_stepsRun.contains(save.loadStep))
+            gApp::gAppGuard(QStringLiteral("App/E/CommitData"), save.save);
+    }
+    if (m_stepsRun.contains(QStringLiteral("gPrefInit")))
+        gApp::gAppGuard(QStringLiteral("App/E/CommitData"), [] { gPreferences::gPrefSave(); });
+}
+
+const QList<App::DataSave> &App::dataSaves()
+{
+    // What the user typed or the program received since the last save, in the shut-down's order:
+    // each only when the start-up loaded its store completely.
+    static const QList<DataSave> saves = {
+        {QStringLiteral("wNoteOptionsSaveOpen"), QStringLiteral("zOrovInit"),
+         [] {
+             wNoteOptions::applyOpen();
+         }},
+        {QStringLiteral("zOrovSaveAll"), QStringLiteral("zOrovInit"),
+         [] {
+             zOrovGlobals::zOrovSaveAll();
+         }},
+        // Senders the notes came from, whose write waits for a pause in their stream.
+        {QStringLiteral("ContactsSaveLearnt"), QStringLiteral("gContacts.ContactsLoad"),
+         [] {
+             gStoreAlert(gContacts::ContactsSaveLearnt());
+         }},
+    };
+    return saves;
+}
+
 void App::shutDown()
 {
     if (m_shutDownDone)
@@ -538,20 +581,16 @@ void App::shutDown()
             gApp::gAppLogInfo(lcApp(), QStringLiteral("%1 skipped: \"%2\" did not run.").arg(name, loadStep));
     };
     m_stepsRun.clear();
-    runStep(QStringLiteral("GoingToQuit := True"), [this] {
+    runStep(QStringLiteral("GoingToQuit := True"), [this, &loaded] {
         GoingToQuit = true;
-        m_scripting->giveUpHeld();
+        // Before the notes are saved, so a held note made now is saved with them.
+        m_scripting->giveUpHeld(loaded.contains(QStringLiteral("zOrovInit")) && zOrovGlobals::iNotes());
     });
     runStep(QStringLiteral("iServerQuit"), [] { gServer::iServerQuit(); });
     runStep(QStringLiteral("gQLSServerQuit"), [] { gQLSSServer::gQLSServerQuit(); });
     runStep(QStringLiteral("gBonjourUnregister"), [] { gBonjour::gBonjourUnregister(); });
-    saveIfLoaded(QStringLiteral("wNoteOptionsSaveOpen"), QStringLiteral("zOrovInit"),
-                 [] { wNoteOptions::applyOpen(); });
-    saveIfLoaded(QStringLiteral("zOrovSaveAll"), QStringLiteral("zOrovInit"),
-                 [] { zOrovGlobals::zOrovSaveAll(); });
-    // Senders the notes came from, whose write waits for a pause in their stream.
-    saveIfLoaded(QStringLiteral("ContactsSaveLearnt"), QStringLiteral("gContacts.ContactsLoad"),
-                 [] { gStoreAlert(gContacts::ContactsSaveLearnt()); });
+    for (const DataSave &save : dataSaves())
+        saveIfLoaded(save.name, save.loadStep, save.save);
     // The process ends next: the note windows go with it rather than being hidden one by one.
     runStep(QStringLiteral("zOrovCloseAll"),
             [] { zOrovGlobals::zOrovCloseAll(zOrovGlobals::WindowsGo::WithTheProcess); });

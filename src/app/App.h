@@ -49,6 +49,11 @@ public:
     // The desktop session ends (SIGTERM, SIGINT, SIGHUP): a quit that waits for nobody, so no
     // dialog of the shut-down order waits for an answer either.
     void endSession();
+    // The session manager asks the program to keep its data, as a session's end draws near (the
+    // display may be gone before a quit comes): what the user typed in the note options dialogs is
+    // saved as the quit of a session's end saves it, and the notes, the learnt contacts and the
+    // preferences are written. Nothing waits for an answer meanwhile; the program goes on.
+    void commitData();
     // The program's run: the start-up sequence once the event loop is up, the event loop, then the
     // shut-down order. Returns the event loop's exit status.
     int run();
@@ -136,6 +141,16 @@ public:
     QStringList stepsRun() const { return m_stepsRun; }
 
 private:
+    // A save of what changed since the last one, done at the quit and when the session manager
+    // asks, once the start-up step loadStep has loaded its store.
+    struct DataSave
+    {
+        QString name;
+        QString loadStep;
+        std::function<void()> save;
+    };
+    static const QList<DataSave> &dataSaves();
+
     App();
     void runStep(const QString &name, const std::function<void()> &step);
     struct StartUpStep

@@ -3,6 +3,7 @@
 #include "app/App.h"
 #include "shell/gApp.h"
 #include "common/StoreResult.h"
+#include "common/gAlert.h"
 #include "common/gText.h"
 #include "common/LogCategories.h"
 #include "notes/manager/zOrovGlobals.h"
@@ -105,6 +106,7 @@ void cScriptingEntry::answerHeldBusy()
             continue;
         }
         held.answerAtMs = -1;
+        held.promised = true;
         const Done answered = std::exchange(held.done, [method = held.method](const Answer &a) {
             // The caller heard Busy: what came of its call is only logged (a note that was not
             // saved is told to the user as every other).
@@ -118,13 +120,59 @@ void cScriptingEntry::answerHeldBusy()
         m_heldTimer.start(int(next - now));
 }
 
-void cScriptingEntry::giveUpHeld()
+QString cScriptingEntry::notRunText(const Held &call)
+{
+    // As the user would know it: what kind of note, and the beginning of its text.
+    const bool note = call.method == QLatin1String("MakeStickyFromText");
+    const bool send =
+        call.method == QLatin1String("SendStickyFromText") || call.method == QLatin1String("Send");
+    if (!note && !send)
+        return gApp::gAppLocalizeGet("a launcher command");
+    const QString whole =
+        (call.method == QLatin1String("Send") ? call.args.value(5) : call.args.value(0)).simplified();
+    QString shown = gText::gTextLeftChars(whole, kNotRunShownChars);
+    if (shown.size() < whole.size())
+        shown += QStringLiteral("...");
+    return gApp::fillIn(gApp::gAppLocalizeGet(note ? "a new note \"^0\"" : "a note to send \"^0\""), {shown});
+}
+
+bool cScriptingEntry::makesDesktopNote(const Held &call)
+{
+    return call.method == QLatin1String("MakeStickyFromText") ||
+           (call.method == QLatin1String("Send") &&
+            call.args.value(0).compare(QLatin1String("desktop"), Qt::CaseInsensitive) == 0);
+}
+
+void cScriptingEntry::giveUpHeld(bool notesLoaded)
 {
     m_heldTimer.stop();
     const auto held = std::exchange(m_held, {});
-    for (const Held &call : held)
+    QStringList notRun;
+    for (const Held &call : held) {
+        if (notesLoaded && makesDesktopNote(call)) {
+            Answer answer;
+            gApp::gAppGuard(QStringLiteral("App/E/HandleAppleEvent"),
+                            [&] { answer = run(call.method, call.args); });
+            call.done(answer);
+            continue;
+        }
+        if (call.promised && call.method != QLatin1String("Activate"))
+            notRun << notRunText(call);
         call.done(failure(QStringLiteral("Quitting"),
                           QStringLiteral("Quillet quit before it had started: the command did not run.")));
+    }
+    if (notRun.isEmpty())
+        return;
+    // The callers heard that these would run; at a session's end nobody is there to answer, and
+    // the log keeps it.
+    qCWarning(lcApp).noquote() << "Commands held during start-up did not run, as Quillet quit first:"
+                               << notRun.join(QStringLiteral("; "));
+    gAlert::message(
+        gAlert::Icon::Warning,
+        gApp::gAppLocalizeGet("Some commands given while Quillet was starting did not run."),
+        gApp::fillIn(gApp::gAppLocalizeGet("Quillet quit before it had started, so these were not "
+                                           "carried out: ^0. Give them again once Quillet runs."),
+                     {notRun.join(QStringLiteral("; "))}));
 }
 
 void cScriptingEntry::runHeld()

@@ -47,13 +47,18 @@ public:
                 WhileHeld whileHeld = WhileHeld::AnswerBusy);
     // Start-up has finished: runs the held calls in their order.
     void runHeld();
-    // Quitting before start-up has finished: the held calls are answered that they did not run.
-    void giveUpHeld();
+    // Quitting before start-up has finished. With the notes loaded (the quit saves them), a held
+    // call that puts a note on the desktop runs now: its caller may have heard that it would run,
+    // and its text is kept. Every other held call does not run: a caller still waiting hears so,
+    // and the user is told of those whose callers heard that they would run.
+    void giveUpHeld(bool notesLoaded);
 
     // Calls held during start-up beyond this are refused (Busy), so a flood cannot pile up work.
     static constexpr int kMaxHeldCalls = 16;
     // A held call's caller hears Busy after this long; the call runs when start-up ends.
     static constexpr int kHeldAnswerMs = 3000;
+    // Of a held note that did not run, the user is shown the beginning of its text.
+    static constexpr int kNotRunShownChars = 80;
     // The Busy answer's text: start-up waits in one of the program's windows, or is still under way.
     static QString heldNotice(bool waitingInAWindow);
 
@@ -71,7 +76,10 @@ private:
         QStringList args;
         Done done;
         qint64 answerAtMs = -1; // when its caller hears Busy; -1 once it has, or when nobody waits
+        bool promised = false;  // its caller heard Busy: that it runs once the program has started
     };
+    static bool makesDesktopNote(const Held &call);
+    static QString notRunText(const Held &call);
     void answerHeldBusy();
 
     ScriptingService *m_service = nullptr;

@@ -35,10 +35,12 @@ QString notRegularFile(const QString &path)
 
 } // namespace
 
-namespace {
+QString linkStep(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isSymLink() ? QDir::cleanPath(info.symLinkTarget()) : QString();
+}
 
-// The file a path names: a link is followed to the file it ends at (written in place there, the link
-// kept), as far as the links go.
 QString linkedFile(const QString &path)
 {
     QFileInfo info(path);
@@ -46,8 +48,6 @@ QString linkedFile(const QString &path)
         info.setFile(info.symLinkTarget());
     return info.isSymLink() ? path : info.filePath();
 }
-
-} // namespace
 
 QString writeFileAtomically(const QString &path, const QByteArray &data, FileIdentity *written,
                             Replaced *replaced)
@@ -58,6 +58,7 @@ QString writeFileAtomically(const QString &path, const QByteArray &data, FileIde
     // read-only disk, no permission): say it, so the user can be told what to do.
     if (const QString refusal = WriteFaults::writeRefusal(path); !refusal.isEmpty())
         return QStringLiteral("The file \"%1\" cannot be written: %2").arg(path, refusal);
+    // A link is followed to the file it ends at, written in place there (the link kept).
     const QString file = linkedFile(path);
     const QFileInfo info(file);
     const QString folder = info.absolutePath();
@@ -72,6 +73,39 @@ QString writeFileAtomically(const QString &path, const QByteArray &data, FileIde
         return outcome.error;
     if (written)
         *written = outcome.written.exists ? outcome.written : FileIdentity::of(path);
+    if (replaced)
+        *replaced = {outcome.replaced, outcome.replacedIdentity};
+    return {};
+}
+
+QString replaceFile(const QString &path, const QByteArray &data, const ReplaceAt &at, FileIdentity *written,
+                    Replaced *replaced)
+{
+    const FileIdentity there = FileIdentity::at(path);
+    if (there.exists && !there.regular && !there.link)
+        return QStringLiteral("\"%1\" is not a regular file (a folder, a device or a pipe stands there): "
+                              "Quillet neither reads nor writes it.")
+            .arg(path);
+    if (there.regular) {
+        if (const QString refusal = WriteFaults::writeRefusal(path); !refusal.isEmpty())
+            return QStringLiteral("The file \"%1\" cannot be written: %2").arg(path, refusal);
+        if (!QFileInfo(path).isWritable())
+            return QStringLiteral("Existing file %1 is not writable").arg(path);
+    }
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!at.makeFolder && !QFileInfo(folder).isDir())
+        return QStringLiteral("The folder \"%1\" does not exist.").arg(folder);
+    if (!QDir().mkpath(folder))
+        return QStringLiteral("The folder \"%1\" could not be created.").arg(folder);
+    ReplaceFile::Options options;
+    options.mode = replaced ? ReplaceFile::Mode::ShowReplaced : ReplaceFile::Mode::RenameOver;
+    options.expected = at.expected;
+    options.permissions = at.permissions;
+    const ReplaceFile::Outcome outcome = ReplaceFile::write(path, data, options);
+    if (!outcome.error.isEmpty())
+        return outcome.error;
+    if (written)
+        *written = outcome.written.exists ? outcome.written : FileIdentity::at(path);
     if (replaced)
         *replaced = {outcome.replaced, outcome.replacedIdentity};
     return {};
@@ -112,6 +146,29 @@ ReadResult readFileBounded(const QString &path, qint64 maxBytes)
     }
     result.status = ReadStatus::Ok;
     return result;
+}
+
+ReadResult readFileAt(const QString &path, qint64 maxBytes)
+{
+    ReadResult result;
+    PlainFile::Contents read = PlainFile::read(path, maxBytes);
+    switch (read.status) {
+    case PlainFile::Status::Ok:
+        result.status = ReadStatus::Ok;
+        result.data = std::move(read.data);
+        break;
+    case PlainFile::Status::Missing: result.status = ReadStatus::Missing; break;
+    case PlainFile::Status::TooLarge: result.status = ReadStatus::TooLarge; break;
+    case PlainFile::Status::NotRegular:
+    case PlainFile::Status::Failed: result.status = ReadStatus::Unreadable; break;
+    }
+    result.error = read.error;
+    return result;
+}
+
+QString narrowPermissions(const QString &path, int permissions)
+{
+    return PlainFile::narrowPermissions(path, permissions);
 }
 
 QString keepUnreadableCopy(const QString &path, const QString &copyPath)

@@ -27,6 +27,33 @@ struct Replaced
 QString writeFileAtomically(const QString &path, const QByteArray &data, FileIdentity *written = nullptr,
                             Replaced *replaced = nullptr);
 
+// How a file that others may replace (the notes file) is put in place by replaceFile.
+struct ReplaceAt
+{
+    // The version at the path the caller knows (last read, written or taken in): on a file system that
+    // neither swaps nor links files, any other is copied aside right before the rename.
+    FileIdentity expected;
+    // The most permissions the file may have (the notes file's own, as last read or written): a
+    // version that stands at the path passes on its own narrowed by these, and where none stands
+    // (nothing, or a link it replaces) the file gets these. -1: as ReplaceFile::Options says.
+    int permissions = -1;
+    // Whether a missing folder is made (never where a link led).
+    bool makeFolder = true;
+};
+
+// Writes data atomically as the file at path itself, and shows what stood there as replaced says
+// (see writeFileAtomically): a link that stands at the path is replaced by the file, never read or
+// written through (a caller that means to write through a link passes the file it leads to). A
+// folder, a pipe or a device there is refused, as is a regular file the user made read-only.
+QString replaceFile(const QString &path, const QByteArray &data, const ReplaceAt &at, FileIdentity *written,
+                    Replaced *replaced);
+
+// The file a path names: a link is followed to the file it ends at, as far as the links go (the path
+// itself where they go on past 40). A link that leads nowhere gives where it leads.
+QString linkedFile(const QString &path);
+// The next step of a link at path: where it points, made absolute (empty when no link stands there).
+QString linkStep(const QString &path);
+
 enum class ReadStatus
 {
     Ok,
@@ -46,6 +73,13 @@ struct ReadResult
 inline constexpr qint64 kDefaultReadLimit = 64 * 1024 * 1024;
 
 ReadResult readFileBounded(const QString &path, qint64 maxBytes = kDefaultReadLimit);
+// The same for the regular file at path itself: a link there is not followed, nor a pipe waited on
+// (Unreadable, saying what stands there).
+ReadResult readFileAt(const QString &path, qint64 maxBytes = kDefaultReadLimit);
+
+// Takes from the regular file at path (a link not followed) every permission that permissions (the
+// mode's bits) lacks. Empty on success, else the system's reason.
+QString narrowPermissions(const QString &path, int permissions);
 
 // The one way a data file that could not be read is kept before a save replaces it: copies path
 // to copyPath ("<name>.unreadable" and the like) and checks that the copy holds every byte. Returns

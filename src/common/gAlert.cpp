@@ -4,6 +4,7 @@
 #include "platform/Screens.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QHash>
 #include <QMessageBox>
 #include <QPointer>
@@ -72,6 +73,12 @@ int showDialog(const Request &request)
     return chosen < 0 ? request.cancelButton : chosen;
 }
 
+int &deferrals()
+{
+    static int depth = 0;
+    return depth;
+}
+
 // The standing messages on show, by key; under a test's handler only their keys.
 struct Standing
 {
@@ -87,8 +94,30 @@ Standing &standingMessages()
 
 } // namespace
 
+Deferral::Deferral()
+{
+    ++deferrals();
+}
+
+Deferral::~Deferral()
+{
+    --deferrals();
+}
+
 int show(const Request &request)
 {
+    if (deferrals() > 0 && request.standingKey.isEmpty()) {
+        if (request.buttons.size() <= 1 && QCoreApplication::instance()) {
+            // The window it stood over may be gone by then.
+            QTimer::singleShot(0, QCoreApplication::instance(),
+                               [request, parent = QPointer<QWidget>(request.parent)] {
+                                   Request later = request;
+                                   later.parent = parent;
+                                   show(later);
+                               });
+        }
+        return request.cancelButton;
+    }
     if (currentHandler())
         return currentHandler()(request);
     return showDialog(request);
@@ -140,6 +169,16 @@ bool stands(const QString &key)
         return s.underHandler.contains(key);
     const QMessageBox *box = s.boxes.value(key);
     return box && box->isVisible();
+}
+
+QList<QWidget *> standingWindows()
+{
+    QList<QWidget *> shown;
+    for (const QPointer<QMessageBox> &box : std::as_const(standingMessages().boxes)) {
+        if (box && box->isVisible())
+            shown << box.data();
+    }
+    return shown;
 }
 
 void dismiss(const QString &key)

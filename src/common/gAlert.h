@@ -46,8 +46,21 @@ void message(Icon icon, const QString &message, const QString &explanation = {},
 void standing(const QString &key, Icon icon, const QString &message, const QString &explanation = {});
 // Whether the standing message of this key is still there.
 bool stands(const QString &key);
+// The windows of the standing messages on show (none under a handler).
+QList<QWidget *> standingWindows();
 // Closes it, as the user's click does.
 void dismiss(const QString &key);
+
+// While one lives (a session manager waits for the program's answer), no dialog opens: a message is
+// shown once the event loop turns again, and a question is answered with its cancel button.
+class Deferral
+{
+public:
+    Deferral();
+    ~Deferral();
+    Deferral(const Deferral &) = delete;
+    Deferral &operator=(const Deferral &) = delete;
+};
 
 // Replaces the dialog for tests; an empty handler restores it. Returns the previous handler. The
 // handler gets standing messages too (standingKey set, update when it changes one that stands);

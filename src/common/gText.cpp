@@ -166,16 +166,88 @@ QString skeletonOf(const QString &text)
     return skeleton;
 }
 
+// The small letter a small capital stands for (Unicode names it "<script> LETTER SMALL CAPITAL
+// <x>", the letter "<script> SMALL LETTER <x>"), 0 for any other character. The look-alike list
+// folds only some of them ("ꜱ" but not "ᴀ", "ʟ" or "ᴇ").
+char32_t smallCapitalLetter(char32_t c)
+{
+    // Small capitals are small letters without a capital of their own.
+    if (c < 0x80 || u_charType(UChar32(c)) != U_LOWERCASE_LETTER || u_toupper(UChar32(c)) != UChar32(c))
+        return 0;
+    char name[128];
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length = u_charName(UChar32(c), U_UNICODE_CHAR_NAME, name, int32_t(sizeof name), &status);
+    if (U_FAILURE(status) || length <= 0)
+        return 0;
+    const QByteArray named(name, length);
+    static const QByteArray kSmallCapital = QByteArrayLiteral(" LETTER SMALL CAPITAL ");
+    const qsizetype at = named.indexOf(kSmallCapital);
+    if (at <= 0)
+        return 0;
+    const QByteArray letter =
+        named.left(at) + QByteArrayLiteral(" SMALL LETTER ") + named.mid(at + kSmallCapital.size());
+    status = U_ZERO_ERROR;
+    const UChar32 found = u_charFromName(U_UNICODE_CHAR_NAME, letter.constData(), &status);
+    return U_FAILURE(status) || found <= 0 ? 0 : char32_t(found);
+}
+
+// Whether marks over or under a letter of this script are left out of the look-alike form: the
+// scripts whose letters pass for Latin ones, and digits and signs. Marks that make the letters of
+// other scripts (vowel signs, the kana's voicing marks) stay.
+bool marksFold(QChar::Script base)
+{
+    switch (base) {
+    case QChar::Script_Latin:
+    case QChar::Script_Greek:
+    case QChar::Script_Cyrillic:
+    case QChar::Script_Common: return true;
+    default: return false;
+    }
+}
+
+// The text as the look-alike checks compare it: compatibility forms folded (NFKC: a fullwidth or
+// mathematical bold letter is the plain one), small capitals as the small letters they stand for,
+// and without the combining marks over or under its Latin, Greek and Cyrillic letters ("S̲a̲l̲e̲s̲",
+// "Ṣạḷẹṣ" and "Salés" read as "Sales"). A text with none of them comes back as NFKC gives it.
+QString lookAlikeForm(const QString &text)
+{
+    const QString plain = text.normalized(QString::NormalizationForm_KC);
+    bool folds = false;
+    for (const char32_t c : plain.toUcs4()) {
+        if (c >= 0x80 && (QChar::category(c) == QChar::Mark_NonSpacing ||
+                          QChar::decompositionTag(c) == QChar::Canonical || smallCapitalLetter(c))) {
+            folds = true;
+            break;
+        }
+    }
+    if (!folds)
+        return plain;
+    QString folded;
+    folded.reserve(plain.size());
+    QChar::Script base = QChar::Script_Unknown;
+    for (char32_t c : plain.normalized(QString::NormalizationForm_D).toUcs4()) {
+        if (const char32_t letter = smallCapitalLetter(c))
+            c = letter;
+        const bool mark = QChar::category(c) == QChar::Mark_NonSpacing;
+        if (mark && QChar::script(c) == QChar::Script_Inherited && marksFold(base))
+            continue;
+        if (!mark)
+            base = QChar::script(c);
+        folded.append(QChar::fromUcs4(c));
+    }
+    return folded.normalized(QString::NormalizationForm_C);
+}
+
 } // namespace
 
 QString gTextSkeleton(const QString &text)
 {
-    return skeletonOf(text.normalized(QString::NormalizationForm_KC).toCaseFolded());
+    return skeletonOf(lookAlikeForm(text).toCaseFolded());
 }
 
 QStringList gTextSkeletons(const QString &text)
 {
-    const QString plain = text.normalized(QString::NormalizationForm_KC);
+    const QString plain = lookAlikeForm(text);
     QStringList skeletons{skeletonOf(plain.toCaseFolded())};
     // The capitals' skeleton is folded and taken as a skeleton once more, so it compares with the
     // first kind ("rn" and "m" alike).
@@ -183,6 +255,16 @@ QStringList gTextSkeletons(const QString &text)
     if (capitals != skeletons.front())
         skeletons.append(capitals);
     return skeletons;
+}
+
+QString gTextShownFromOutside(const QString &text, int maxChars)
+{
+    QString shown = gTextLeftChars(text, maxChars);
+    for (QChar &c : shown) {
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char(' ');
+    }
+    return shown;
 }
 
 bool gTextShowsNothing(char32_t c)

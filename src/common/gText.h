@@ -34,6 +34,10 @@ QString gTextWithoutSeparators(QString text);
 QString gTextLineFeeds(QString text);
 // The text with every line break (CR LF, a lone LF) as one CR, as the SMS gateways take them.
 QString gTextCarriageReturns(QString text);
+// A text another computer sent (a server's answer) as a window may show it: its first maxChars
+// code points, every control character (a carriage return inside a line, an escape, a character 0)
+// as a blank.
+QString gTextShownFromOutside(const QString &text, int maxChars);
 // Whether two texts are the same but for case (whole and untrimmed), as names, tags and keys compare.
 bool gTextSame(const QString &a, const QString &b);
 // The same for a key written in the source (ASCII).
@@ -41,9 +45,10 @@ bool gTextSame(const QString &a, const char *b);
 bool gTextSame(const QString &a, QLatin1StringView b);
 
 // The text as Unicode's confusable skeleton (UTS #39) has it, compatibility forms folded (NFKC: a
-// fullwidth or mathematical bold letter is the plain one) and letter case folded first: two texts
-// of one skeleton look alike on the screen ("Sales" with a Cyrillic "a" has the skeleton of
-// "sales").
+// fullwidth or mathematical bold letter is the plain one), small capitals as their small letters
+// ("ꜱᴀʟᴇꜱ"), the combining marks over and under Latin, Greek and Cyrillic letters left out ("Sales"
+// with a line or a dot under every letter) and letter case folded first: two texts of one skeleton
+// look alike on the screen ("Sales" with a Cyrillic "a" has the skeleton of "sales").
 // Without the Unicode data the folded text itself.
 QString gTextSkeleton(const QString &text);
 // The skeletons a name is held against a name it must not pass for: gTextSkeleton's, and the

@@ -96,6 +96,9 @@ int DateFieldYlm::positionOf(int part) const
 void DateFieldYlm::UpdateDateDisplay(int part)
 {
     m_format = readFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    // Room for two-digit days and months and a four-digit year.
+    keepRoomFor({QStringList{QStringLiteral("0000"), QStringLiteral("00"), QStringLiteral("00")}.join(
+        m_format.separator)});
     const QDate date = CurrentDate.date();
     QStringList texts;
     int offset = 0;

@@ -1,5 +1,6 @@
 #include "controls/HISearchField.h"
 
+#include "common/gAppBase.h"
 #include "controls/MacMenu.h"
 
 #include <QAction>
@@ -45,11 +46,12 @@ HISearchField::HISearchField(QWidget *parent)
     : QLineEdit(parent), m_menu(std::make_unique<MacMenu>(static_cast<QMenu *>(nullptr)))
 {
     setPlaceholderText(QStringLiteral("Descriptive Text"));
-    m_searchAction = new QAction(magnifierIcon(), QString(), this);
+    // Named, so a screen reader reads the buttons beside the text as what they do.
+    m_searchAction = new QAction(magnifierIcon(), gApp::gAppLocalizeGet("Search options"), this);
     m_searchAction->setObjectName(QStringLiteral("searchAction"));
     addAction(m_searchAction, QLineEdit::LeadingPosition);
     m_searchAction->setVisible(false); // after adding, so the button beside the text follows it
-    m_cancelAction = new QAction(cancelIcon(), QString(), this);
+    m_cancelAction = new QAction(cancelIcon(), gApp::gAppLocalizeGet("Clear"), this);
     m_cancelAction->setObjectName(QStringLiteral("cancelAction"));
     addAction(m_cancelAction, QLineEdit::TrailingPosition);
     m_cancelAction->setVisible(false);

@@ -128,6 +128,9 @@ void TimeFieldYlm::UpdateTimeDisplay(int part)
 {
     const QLocale locale;
     m_format = readFormat(locale.timeFormat(QLocale::ShortFormat), locale.amText(), locale.pmText());
+    // Room for two-digit hours and minutes with the longer marker.
+    const QString digits = QStringLiteral("00") + m_format.separator + QStringLiteral("00");
+    keepRoomFor({digits + m_format.am, digits + m_format.pm});
     const int hour = CurrentTime.time().hour();
     int shownHour = hour;
     if (!m_format.is24Hour) {

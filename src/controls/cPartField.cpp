@@ -2,6 +2,17 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionFrame>
+
+#include <algorithm>
+
+namespace {
+
+// The blank QLineEdit keeps on either side of its text, inside the contents.
+constexpr int kLineEditMargin = 2;
+
+} // namespace
 
 cPartField::cPartField(QWidget *parent) : QLineEdit(parent)
 {
@@ -49,6 +60,49 @@ void cPartField::selectPart(int part)
         selectRange(0, 0);
     setSelectedPart(HasFocus ? part : 0);
     assigningSelection = saved;
+}
+
+void cPartField::keepRoomFor(const QStringList &widest)
+{
+    if (widest == m_widest)
+        return;
+    m_widest = widest;
+    keepRoom();
+}
+
+void cPartField::keepRoom()
+{
+    if (m_widest.isEmpty())
+        return;
+    const QFontMetrics metrics(font());
+    QChar digit = QLatin1Char('0');
+    for (char c = '1'; c <= '9'; ++c) {
+        if (metrics.horizontalAdvance(QLatin1Char(c)) > metrics.horizontalAdvance(digit))
+            digit = QLatin1Char(c);
+    }
+    int text = 0;
+    for (QString sample : std::as_const(m_widest)) {
+        for (QChar &c : sample) {
+            if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+                c = digit;
+        }
+        text = std::max(text, metrics.horizontalAdvance(sample));
+    }
+    // What the style draws around the text (frame and padding), as it lays the line out.
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
+    const QMargins margins = textMargins();
+    const int around = option.rect.width() - contents.width() + margins.left() + margins.right();
+    // One pixel more for the caret after the last character.
+    setMinimumWidth(around + 2 * kLineEditMargin + text + 1);
+}
+
+void cPartField::changeEvent(QEvent *event)
+{
+    QLineEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        keepRoom();
 }
 
 void cPartField::showEvent(QShowEvent *event)

@@ -48,6 +48,10 @@ protected:
     void selectRange(int start, int length);
     // Selects a part after a rebuild, or nothing without the focus.
     void selectPart(int part);
+    // Keeps the field at least as wide as the widest of these texts needs to show whole (each
+    // digit stands for the font's widest digit): a window lays it out narrower than its locale's
+    // form may need, at any font size.
+    void keepRoomFor(const QStringList &widest);
 
     bool assigningSelection = false;
 
@@ -60,9 +64,12 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     bool focusNextPrevChild(bool next) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void SelChange();
+    void keepRoom();
 
     bool m_opened = false;
+    QStringList m_widest;
 };

@@ -97,14 +97,21 @@ QString field(const QString &entry, int number)
     return entry.section(QLatin1Char('|'), number - 1, number - 1);
 }
 
-// Two entries of one service: the same instance name (own name, computer, letter), type and domain.
-bool sameServiceOf(const QString &a, const QString &b)
+// Two entries of one instance name: own name, computer and letter.
+bool sameInstanceOf(const QString &a, const QString &b)
 {
-    for (const int number : {1, 2, 3, 8, 9}) {
+    for (const int number : {1, 8, 9}) {
         if (field(a, number).compare(field(b, number), Qt::CaseInsensitive) != 0)
             return false;
     }
     return true;
+}
+
+// Two entries of one service: the same instance name, type and domain.
+bool sameServiceOf(const QString &a, const QString &b)
+{
+    return sameInstanceOf(a, b) && field(a, 2).compare(field(b, 2), Qt::CaseInsensitive) == 0 &&
+           field(a, 3).compare(field(b, 3), Qt::CaseInsensitive) == 0;
 }
 
 // A text from the network, fit to stand in a "|"-separated field.
@@ -575,9 +582,11 @@ void addUser(const QString &name, const QString &type, const QString &domain, co
 void removeUser(const QString &instanceName)
 {
     State &s = state();
-    const QString own = fieldText(instanceName.section(QLatin1Char(';'), 0, 0));
-    const qsizetype removed = s.BonjourUsers.removeIf(
-        [&own](const QString &entry) { return field(entry, 1).compare(own, Qt::CaseInsensitive) == 0; });
+    // The instance's fields as its entry holds them: a computer that leaves takes its own row
+    // only, never that of another computer where a person of the same name works.
+    const QString gone = peerEntry(instanceName, QString(), QString(), QString(), 0, QString());
+    const qsizetype removed =
+        s.BonjourUsers.removeIf([&gone](const QString &entry) { return sameInstanceOf(entry, gone); });
     if (removed > 0)
         stamp();
 }

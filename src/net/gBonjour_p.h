@@ -13,7 +13,8 @@ QString peerEntry(const QString &name, const QString &type, const QString &domai
 // service (a peer that moved to another address).
 void addUser(const QString &name, const QString &type, const QString &domain, const QString &ip, quint16 port,
              const QString &text);
-// An instance went away: every entry with its own name goes.
+// An instance went away: its entry goes (own name, computer and letter), not another computer's
+// entry of the same own name.
 void removeUser(const QString &instanceName);
 
 } // namespace gBonjour::detail

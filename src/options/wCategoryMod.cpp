@@ -1,9 +1,12 @@
 #include "options/wCategoryMod.h"
+#include "common/StoreResult.h"
 #include "common/gAppBase.h"
+#include "common/gPreferences.h"
 
 #include "shell/gApp.h"
 #include "common/gWindow.h"
 #include "contacts/gContactsDialogs.h"
+#include "notes/stores/CategoriesGlobals.h"
 #include "notes/stores/gLayers.h"
 #include "notes/manager/zOrovGlobals.h"
 #include "options/wOptions.h"
@@ -124,15 +127,28 @@ void wCategoryMod::pbOK_Action()
     wOptions *options = wOptions::openInstance();
     if (options) {
         QTreeWidget *list = options->lbListCategories;
-        if (selectedRow == -1 || !list->topLevelItem(selectedRow)) {
+        const bool selectedRowIsNew = selectedRow == -1 || !list->topLevelItem(selectedRow);
+        if (selectedRowIsNew) {
             appendRow(list, 18);
             selectedRow = list->topLevelItemCount() - 1;
         }
         QTreeWidgetItem *row = list->topLevelItem(selectedRow);
+        const QString before = selectedRowIsNew ? QString() : row->text(0).trimmed();
         row->setText(0, efDesc->text());
         row->setText(1, pmLayer->currentIndex() >= 0 ? pmLayer->currentText() : QString());
         row->setData(2, Qt::CheckStateRole, cbSync->isChecked() ? Qt::Checked : Qt::Unchecked);
         options->doCategoriesSave();
+        // A renamed category keeps its notes: they take its new name, unless another row still
+        // has the old one, and so do the contacts and preferences that would give later notes the
+        // old one. A name cleared is no rename: its notes keep their category.
+        const QString after = efDesc->text().trimmed();
+        if (!before.isEmpty() && !after.isEmpty() && before != after &&
+            !CategoriesGlobals::CategoriesExists(before)) {
+            const zOrovGlobals::CategoryRenamed renamed = zOrovGlobals::zOrovRenameCategory(before, after);
+            gStoreAlert(renamed.contacts);
+            if (renamed.prefs)
+                gPreferences::gPrefSave();
+        }
         zOrovGlobals::zOrovSort();
         options->update();
     }

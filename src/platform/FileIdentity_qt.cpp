@@ -14,6 +14,18 @@ FileIdentity FileIdentity::of(const QString &path)
     identity.exists = true;
     identity.size = info.size();
     identity.modified = info.lastModified().toMSecsSinceEpoch() * 1000000;
+    identity.regular = info.isFile();
+    return identity;
+}
+
+FileIdentity FileIdentity::at(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isSymLink())
+        return of(path);
+    FileIdentity identity;
+    identity.exists = true;
+    identity.link = true;
     return identity;
 }
 

@@ -35,6 +35,10 @@ Contents read(const QString &path, qint64 maxBytes);
 // Missing, NotRegular or Failed, with why in error.
 Status check(const QString &path, QString *error = nullptr, QString *notOwn = nullptr);
 
+// Takes from the regular file at path (a link not followed) every permission that permissions (the
+// mode's bits) lacks. Empty on success, else why not.
+QString narrowPermissions(const QString &path, int permissions);
+
 // Empty when the open descriptor is a regular file of this user with one name, else why not (for a
 // file at path).
 QString notOwn(int descriptor, const QString &path);

@@ -75,6 +75,25 @@ Status check(const QString &path, QString *error, QString *notOwn)
     return Status::Ok;
 }
 
+QString narrowPermissions(const QString &path, int permissions)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return systemError("cannot open", path);
+    struct stat st;
+    QString error;
+    if (::fstat(fd, &st) != 0)
+        error = systemError("cannot read the state of", path);
+    else if (const QString why = notRegular(st, path); !why.isEmpty())
+        error = why;
+    else if (const mode_t narrowed = st.st_mode & mode_t(permissions) & 07777;
+             narrowed != (st.st_mode & 07777) && ::fchmod(fd, narrowed) != 0)
+        error = systemError("cannot change the permissions of", path);
+    ::close(fd);
+    return error;
+}
+
 Contents read(const QString &path, qint64 maxBytes)
 {
     Contents contents;

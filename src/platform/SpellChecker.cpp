@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 namespace SpellChecker {
 
@@ -47,6 +48,37 @@ QString findDictionary(const QStringList &folders, const QString &language)
     if (QString found = firstOf(folders, QStringLiteral("en_US"), QStringLiteral("en")); !found.isEmpty())
         return found;
     return firstOf(folders, QStringLiteral("en"), QString());
+}
+
+QStringList findDictionaries(const QStringList &folders, const QString &language)
+{
+    QStringList found;
+    QSet<QString> names;
+    QSet<QString> files;
+    const auto take = [&](QString base) {
+        // A link stands for the dictionary it names (de_BE for de_DE): that one is taken.
+        const QFileInfo words(base + QStringLiteral(".dic"));
+        const QString file = words.canonicalFilePath();
+        if (words.isSymLink() && hasBoth(file.chopped(4)))
+            base = file.chopped(4);
+        const QString name = QFileInfo(base).fileName();
+        if (names.contains(name) || files.contains(file))
+            return;
+        names.insert(name);
+        files.insert(file);
+        found << base;
+    };
+    if (const QString first = findDictionary(folders, language); !first.isEmpty())
+        take(first);
+    for (const QString &folder : folders) {
+        const QDir dir(folder);
+        for (const QString &affix : dir.entryList({QStringLiteral("*.aff")}, QDir::Files, QDir::Name)) {
+            const QString base = dir.filePath(QFileInfo(affix).completeBaseName());
+            if (hasBoth(base))
+                take(base);
+        }
+    }
+    return found;
 }
 
 } // namespace SpellChecker

@@ -13,6 +13,7 @@
 #include <QStringEncoder>
 
 #include <memory>
+#include <vector>
 
 namespace SpellChecker {
 
@@ -26,13 +27,31 @@ struct HunspellFree
     void operator()(Hunhandle *handle) const { Hunspell_destroy(handle); }
 };
 
-struct State
+// One loaded dictionary and the converters of its encoding.
+struct Dictionary
 {
-    bool loaded = false;
     std::unique_ptr<Hunhandle, HunspellFree> handle;
     QString name;
     QStringEncoder encoder;
     QStringDecoder decoder;
+
+    // The word in the dictionary's encoding; empty when it cannot spell it out.
+    QByteArray encode(const QString &word)
+    {
+        const QByteArray bytes = encoder.encode(word);
+        if (encoder.hasError()) {
+            encoder.resetState();
+            return {};
+        }
+        return bytes;
+    }
+};
+
+struct State
+{
+    bool loaded = false;
+    // The user's language first, then the other installed languages.
+    std::vector<Dictionary> dictionaries;
     bool searchSet = false;
     QStringList folders;
     QString language;
@@ -63,6 +82,26 @@ QString converterName(QString encoding)
     return encoding;
 }
 
+bool load(const QString &base, Dictionary &into)
+{
+    const QByteArray affix = QFile::encodeName(base + QStringLiteral(".aff"));
+    const QByteArray words = QFile::encodeName(base + QStringLiteral(".dic"));
+    into.handle.reset(Hunspell_create(affix.constData(), words.constData()));
+    if (!into.handle)
+        return false;
+    const QByteArray encoding =
+        converterName(QString::fromLatin1(Hunspell_get_dic_encoding(into.handle.get()))).toLatin1();
+    into.encoder = QStringEncoder(encoding.constData());
+    into.decoder = QStringDecoder(encoding.constData());
+    if (!into.encoder.isValid() || !into.decoder.isValid()) {
+        qCWarning(lcPlatform) << "Spelling dictionary" << base << "uses the unknown encoding" << encoding;
+        into.handle.reset();
+        return false;
+    }
+    into.name = QFileInfo(base).fileName();
+    return true;
+}
+
 State &loaded()
 {
     State &s = state();
@@ -71,27 +110,17 @@ State &loaded()
     s.loaded = true;
     const QStringList folders = s.searchSet ? s.folders : defaultFolders();
     const QString language = s.searchSet ? s.language : QLocale::system().name();
-    const QString base = findDictionary(folders, language);
-    if (base.isEmpty()) {
+    const QStringList bases = findDictionaries(folders, language);
+    if (bases.isEmpty()) {
         qCInfo(lcPlatform) << "No spelling dictionary found; text areas are not spell-checked.";
         return s;
     }
-    const QByteArray affix = QFile::encodeName(base + QStringLiteral(".aff"));
-    const QByteArray words = QFile::encodeName(base + QStringLiteral(".dic"));
-    s.handle.reset(Hunspell_create(affix.constData(), words.constData()));
-    if (!s.handle)
-        return s;
-    const QByteArray encoding =
-        converterName(QString::fromLatin1(Hunspell_get_dic_encoding(s.handle.get()))).toLatin1();
-    s.encoder = QStringEncoder(encoding.constData());
-    s.decoder = QStringDecoder(encoding.constData());
-    if (!s.encoder.isValid() || !s.decoder.isValid()) {
-        qCWarning(lcPlatform) << "Spelling dictionary" << base << "uses the unknown encoding" << encoding;
-        s.handle.reset();
-        return s;
+    for (const QString &base : bases) {
+        Dictionary dictionary;
+        if (load(base, dictionary))
+            s.dictionaries.push_back(std::move(dictionary));
     }
-    s.name = QFileInfo(base).fileName();
-    qCInfo(lcPlatform) << "Spelling dictionary:" << base;
+    qCInfo(lcPlatform) << "Spelling dictionaries:" << dictionaryNames();
     return s;
 }
 
@@ -99,56 +128,84 @@ State &loaded()
 
 bool available()
 {
-    return loaded().handle != nullptr;
+    return !loaded().dictionaries.empty();
 }
 
 bool check(const QString &word)
 {
     State &s = loaded();
-    if (!s.handle || word.isEmpty() || word.size() > kLongestWord)
+    if (s.dictionaries.empty() || word.isEmpty() || word.size() > kLongestWord)
         return true;
-    const QByteArray bytes = s.encoder.encode(word);
-    if (s.encoder.hasError()) {
-        s.encoder.resetState();
-        return true; // a word the dictionary cannot even spell out is none of its business
+    // Known in any of the languages, or spelt in none of their alphabets, it passes.
+    bool spelt = false;
+    for (Dictionary &d : s.dictionaries) {
+        const QByteArray bytes = d.encode(word);
+        if (bytes.isEmpty())
+            continue;
+        spelt = true;
+        if (Hunspell_spell(d.handle.get(), bytes.constData()) != 0)
+            return true;
     }
-    return Hunspell_spell(s.handle.get(), bytes.constData()) != 0;
+    return !spelt;
 }
 
 QStringList suggest(const QString &word)
 {
     State &s = loaded();
     QStringList result;
-    if (!s.handle || word.isEmpty() || word.size() > kLongestWord)
+    if (s.dictionaries.empty() || word.isEmpty() || word.size() > kLongestWord)
         return result;
-    const QByteArray bytes = s.encoder.encode(word);
-    if (s.encoder.hasError()) {
-        s.encoder.resetState();
-        return result;
+    // Each language's suggestions, best first; taken in turns, so the first few of every language
+    // head the list (the user's language before the others).
+    std::vector<QStringList> each;
+    for (Dictionary &d : s.dictionaries) {
+        QStringList own;
+        const QByteArray bytes = d.encode(word);
+        char **list = nullptr;
+        const int count = bytes.isEmpty() ? 0 : Hunspell_suggest(d.handle.get(), &list, bytes.constData());
+        for (int i = 0; i < count; ++i) {
+            const QString suggestion = d.decoder.decode(QByteArrayView(list[i]));
+            if (!d.decoder.hasError())
+                own << suggestion;
+            d.decoder.resetState();
+        }
+        if (list)
+            Hunspell_free_list(d.handle.get(), &list, count);
+        each.push_back(own);
     }
-    char **list = nullptr;
-    const int count = Hunspell_suggest(s.handle.get(), &list, bytes.constData());
-    for (int i = 0; i < count; ++i) {
-        const QString suggestion = s.decoder.decode(QByteArrayView(list[i]));
-        if (!s.decoder.hasError())
-            result << suggestion;
-        s.decoder.resetState();
+    for (qsizetype rank = 0;; ++rank) {
+        bool more = false;
+        for (const QStringList &own : each) {
+            if (rank >= own.size())
+                continue;
+            more = true;
+            if (!result.contains(own.at(rank)))
+                result << own.at(rank);
+        }
+        if (!more)
+            break;
     }
-    if (list)
-        Hunspell_free_list(s.handle.get(), &list, count);
     return result;
 }
 
 QString dictionaryName()
 {
-    return loaded().name;
+    const State &s = loaded();
+    return s.dictionaries.empty() ? QString() : s.dictionaries.front().name;
+}
+
+QStringList dictionaryNames()
+{
+    QStringList names;
+    for (const Dictionary &d : loaded().dictionaries)
+        names << d.name;
+    return names;
 }
 
 void setSearch(const QStringList &folders, const QString &language)
 {
     State &s = state();
-    s.handle.reset();
-    s.name.clear();
+    s.dictionaries.clear();
     s.loaded = false;
     s.searchSet = true;
     s.folders = folders;

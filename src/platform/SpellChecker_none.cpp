@@ -23,6 +23,11 @@ QString dictionaryName()
     return {};
 }
 
+QStringList dictionaryNames()
+{
+    return {};
+}
+
 void setSearch(const QStringList &, const QString &) {}
 
 } // namespace SpellChecker

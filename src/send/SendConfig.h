@@ -14,9 +14,11 @@ struct SendConfig
     int lanGroupGapMs = 500;
     // Server and sub-server: a command not answered by then is reported as possibly still arriving.
     int serverBackstopMs = 120000;
-    // SMTP: connection and greeting, and the whole session.
+    // SMTP: connection and greeting (then each answer), the whole session up to the end of the
+    // message, and the answer to that end, which RFC 5321 lets a server take 10 minutes for.
     int smtpConnectMs = 10000;
     int smtpSessionMs = 60000;
+    int smtpEndOfDataMs = 600000;
     // SMS gateway over HTTPS: the whole exchange.
     int httpMs = 60000;
     // The largest gateway reply read.

@@ -123,7 +123,8 @@ Reply read(int httpStatus, const QByteArray &body)
     if (!fault)
         fault = root.child("sendMsgResp").child("fault");
     if (fault)
-        reply.fault = QString::fromUtf8(fault.text().get()).trimmed().left(512);
+        reply.fault =
+            gText::gTextShownFromOutside(QString::fromUtf8(fault.text().get()).trimmed(), 512).trimmed();
     return reply;
 }
 

@@ -118,6 +118,15 @@ struct Session
     QList<RecipientReply> recipients;
     qsizetype recipient = -1; // the recipient the last RCPT TO named
     QElapsedTimer clock;
+    // The waits, in milliseconds of clock: since the command whose answer is awaited went out (-1:
+    // none awaited), and since the whole message went out (-1: not yet).
+    qint64 commandAt = -1;
+    qint64 messageSentAt = -1;
+    bool goAhead = false;         // the server asked for the message (354)
+    bool messageAnswered = false; // and answered its end
+
+    // The server has the whole message and its answer has not come yet.
+    bool awaitingEndOfMessage() const { return messageSentAt >= 0 && !messageAnswered; }
 };
 
 size_t readBody(char *buffer, size_t size, size_t count, void *user)
@@ -128,6 +137,9 @@ size_t readBody(char *buffer, size_t size, size_t count, void *user)
     const qsizetype n = std::min(room, left);
     std::copy_n(session->upload.constData() + session->sent, n, buffer);
     session->sent += n;
+    // libcurl ends the message as soon as it has all of it: the server's wait starts then.
+    if (session->sent == session->upload.size() && session->messageSentAt < 0)
+        session->messageSentAt = session->clock.elapsed();
     return size_t(n);
 }
 
@@ -136,7 +148,14 @@ int progress(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     auto *session = static_cast<Session *>(user);
     if (session->control->cancel.load())
         return 1;
-    return session->clock.elapsed() > session->transfer->sessionMs ? 1 : 0;
+    // libcurl calls this about once a second, also while it waits for an answer.
+    const Transfer &transfer = *session->transfer;
+    const qint64 now = session->clock.elapsed();
+    const bool late = session->awaitingEndOfMessage()
+                          ? now - session->messageSentAt > transfer.endOfDataMs
+                          : now > transfer.sessionMs ||
+                                (session->commandAt >= 0 && now - session->commandAt > transfer.connectMs);
+    return late ? 1 : 0;
 }
 
 // The socket callbacks get the connection's state, which lives as long as its sockets: libcurl
@@ -164,12 +183,19 @@ int socketClose(void *user, curl_socket_t fd)
     return SocketDescriptors::close(fd);
 }
 
+// The text of a reply line as a window may show it: UTF-8, at most 512 characters.
+QString replyTextOf(const QByteArray &line)
+{
+    return gText::gTextShownFromOutside(QString::fromUtf8(line.mid(4)), 512);
+}
+
 // Keeps only what the server said: the last complete reply line's code and text. What the
 // client sends (AUTH among it) is looked at for the stage and never kept.
 int debugLine(CURL *, curl_infotype type, char *data, size_t size, void *user)
 {
     auto *session = static_cast<Session *>(user);
     if (type == CURLINFO_HEADER_OUT) {
+        session->commandAt = session->clock.elapsed();
         const QByteArray head = QByteArray::fromRawData(data, qsizetype(std::min<size_t>(size, 9))).toUpper();
         // Login continuation lines are Base64 without blanks: they never look like MAIL FROM or RCPT TO.
         if (head.startsWith("AUTH")) {
@@ -203,11 +229,18 @@ int debugLine(CURL *, curl_infotype type, char *data, size_t size, void *user)
         if (line.size() >= 3 &&
             std::all_of(line.begin(), line.begin() + 3, [](char c) { return c >= '0' && c <= '9'; })) {
             const int code = line.left(3).toInt();
+            // The last line of a reply ("250 OK", not "250-SIZE"): the awaited answer has come.
+            if (line.size() == 3 || line.at(3) == ' ') {
+                session->commandAt = -1;
+                if (session->command == Refused::Message && session->goAhead)
+                    session->messageAnswered = true;
+                else if (session->command == Refused::Message && code == 354)
+                    session->goAhead = true;
+            }
             // The answer to a recipient is that recipient's alone.
             if (session->command == Refused::Recipient) {
                 if (session->recipient >= 0 && session->recipient < session->recipients.size())
-                    session->recipients[session->recipient] = {code,
-                                                               QString::fromUtf8(line.mid(4)).left(512)};
+                    session->recipients[session->recipient] = {code, replyTextOf(line)};
                 continue;
             }
             // A refusal is kept over the replies that follow it (the QUIT's among them).
@@ -215,7 +248,7 @@ int debugLine(CURL *, curl_infotype type, char *data, size_t size, void *user)
                 if (code >= 400 && session->replyCode < 400)
                     session->refused = session->command;
                 session->replyCode = code;
-                session->replyText = QString::fromUtf8(line.mid(4)).left(512);
+                session->replyText = replyTextOf(line);
             }
         }
     }
@@ -380,10 +413,13 @@ Result run(const Transfer &transfer, const std::shared_ptr<Control> &control)
         curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.constData());
         curl_easy_setopt(curl, CURLOPT_CAPATH, "/etc/ssl/certs");
     }
+    // The connection, greeting and login within connectMs; each later answer within connectMs too,
+    // but the answer to the end of the message within endOfDataMs (the progress function keeps
+    // those, so libcurl's own limits are the longest waits).
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(transfer.connectMs));
     curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT,
-                     long(std::max(1, (transfer.connectMs + 999) / 1000)));
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(transfer.sessionMs));
+                     long(std::max(1, (std::max(transfer.connectMs, transfer.endOfDataMs) + 999) / 1000)));
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(transfer.sessionMs) + long(transfer.endOfDataMs));
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &session);
@@ -421,6 +457,9 @@ Result run(const Transfer &transfer, const std::shared_ptr<Control> &control)
     } else {
         result.error = QString::fromUtf8(curl_easy_strerror(code));
     }
+    // Only a wait that ran out: a server that closes instead of answering did not take the message.
+    result.unconfirmed = !result.ok && !result.cancelled && session.awaitingEndOfMessage() &&
+                         (code == CURLE_ABORTED_BY_CALLBACK || code == CURLE_OPERATION_TIMEDOUT);
     return result;
 }
 

@@ -64,9 +64,12 @@ struct Transfer
     // others (and the session) alone; each gets its own answer in Result::recipients.
     QStringList to;
     QByteArray message;
-    int connectMs = 10000; // connection and the server's greeting
-    int sessionMs = 60000; // the whole session
-    QString caFile;        // trusted in addition to the system's certificates
+    int connectMs = 10000; // connection, greeting and login; then each reply of the mail transaction
+    int sessionMs = 60000; // the whole session up to the end of the message
+    // The server's answer to the end of the message: mail servers may take long to accept a message
+    // (their filters run then), and RFC 5321 gives them 10 minutes for it.
+    int endOfDataMs = 600000;
+    QString caFile; // trusted in addition to the system's certificates
     // Kept for the next transfer to the same server when given; a connection of its own otherwise.
     std::shared_ptr<Connection> connection;
 };
@@ -102,6 +105,9 @@ struct Result
     QString replyText;                // and its text
     QString error;                    // libcurl's description of the failure
     QList<RecipientReply> recipients; // one per Transfer::to, in its order
+    // The whole message went out and the wait for the answer to its end ran out: the server may
+    // have taken it, so the recipients may have it.
+    bool unconfirmed = false;
 };
 
 // Shared between a transfer running on a worker thread and its owner.

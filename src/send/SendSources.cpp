@@ -17,6 +17,9 @@ Hooks defaults()
     h.gBonjourBrowse = [] {
         gBonjour::gBonjourBrowse();
     };
+    h.gBonjourOwnAddress = [] {
+        return gBonjour::gBonjourOwnAddress();
+    };
     h.gQLSSUserlist = [] {
         return gQLSS::gQLSSUserlist();
     };

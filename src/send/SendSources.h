@@ -20,6 +20,8 @@ struct Hooks
     // address, port, -, -, computer name, "Y" when the peer takes notes).
     std::function<QStringList()> BonjourUsers;
     std::function<void()> gBonjourBrowse;
+    // This computer's IPv4 address on the local network; empty when it has none.
+    std::function<QString()> gBonjourOwnAddress;
     // The chosen sub-server's user list, one "display name,account" line per user.
     std::function<QStringList()> gQLSSUserlist;
     // How many users the sub-server listed past those the list keeps; 0 when it is whole.

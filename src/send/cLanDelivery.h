@@ -8,9 +8,9 @@
 #include <QList>
 #include <QTimer>
 
-// A note to a peer on the local network, followed to the peer's answer. A recipient listed at
-// several addresses (a group member on two computers) is given all its rows: they are tried in
-// turn while no connection can be made, so the note reaches the recipient once at most.
+// A note to a peer on the local network, followed to the peer's answer. A recipient listed more
+// than once on its computer (at the port of an earlier start too) is given all those rows: they are
+// tried in turn while no connection can be made, so the note reaches the recipient once at most.
 class cLanDelivery final : public cDelivery
 {
     Q_OBJECT
@@ -18,8 +18,8 @@ class cLanDelivery final : public cDelivery
 public:
     cLanDelivery(const SendPayload &payload, QList<cAddressee> peers);
     void cancel() override;
-    // More rows of the same recipient (the same name chosen again): those at an address not listed
-    // yet are tried in turn too. Nothing changes once the delivery has started.
+    // More rows of the same recipient (the same name on the same computer chosen again): those at a
+    // port not listed yet are tried in turn too. Nothing changes once the delivery has started.
     void addPeers(const QList<cAddressee> &peers);
 
 protected:

@@ -243,8 +243,16 @@ QString cSendRun::identityOf(const cAddressee &recipient) const
     switch (m_payload.channel) {
     case SendPayload::SMS: return zOrovGlobals::zOrovGSMNumberFormat(recipient.User());
     case SendPayload::Mail: return recipient.User().trimmed().toCaseFolded();
+    case SendPayload::Bonjour: return lanIdentity(recipient);
     default: return recipient.User().toCaseFolded(); // as group members are matched
     }
+}
+
+QString cSendRun::lanIdentity(const cAddressee &row)
+{
+    // Two computers are two addresses (the peer list keeps one row per address); a row of that
+    // name at another port of the same address is the same program, started anew.
+    return row.User().toCaseFolded() + QLatin1Char('@') + row.IPNumber().toCaseFolded();
 }
 
 bool cSendRun::sharesDeliveries(const QString &identity, const QList<cAddressee> &rows,
@@ -257,7 +265,7 @@ bool cSendRun::sharesDeliveries(const QString &identity, const QList<cAddressee>
         cDelivery *delivery = m_deliveries.at(d);
         m_claims.append({d, std::max(0, m_dispatching), member});
         m_lastRecipient.append(delivery);
-        // The same name at another address (a second computer) is one more place to try.
+        // The same computer at another port is one more place to try.
         if (auto *lan = qobject_cast<cLanDelivery *>(delivery))
             lan->addPeers(rows);
     }
@@ -269,6 +277,27 @@ void cSendRun::noteDeliveries(const QString &identity, qsizetype from)
     QList<qsizetype> &made = m_deliveriesOf[identity];
     for (qsizetype d = from; d < m_deliveries.size(); ++d)
         made.append(d);
+}
+
+QStringList cSendRun::membersNotReached(const QSet<QString> &members, const QSet<QString> &present,
+                                        const std::function<QString(const gContacts::Contact &)> &label)
+{
+    QStringList absent;
+    QSet<QString> seen;
+    for (const gContacts::Contact &c : gContacts::Contacts()) {
+        const QString user = c.User.toCaseFolded();
+        if (user.isEmpty() || !members.contains(user) || present.contains(user) || seen.contains(user))
+            continue;
+        seen.insert(user);
+        // Named and counted once a run, however many of the chosen groups hold the member.
+        if (m_absentTold.contains(user))
+            continue;
+        m_absentTold.insert(user);
+        absent << label(c);
+        // Told by the caller, once for all of them.
+        add(new cRefusedDelivery({}, {}), false, false);
+    }
+    return absent;
 }
 
 void cSendRun::refuse(const QString &message, const QString &explanation, bool lastRecipient)

@@ -26,6 +26,10 @@ namespace gArchive {
 struct Stored;
 }
 
+namespace gContacts {
+struct Contact;
+}
+
 // A send: every recipient's deliveries, their messages one at a time, the copy to self, and the
 // end once every delivery has finished. Outlives its window; deletes itself at the end.
 class cSendRun final : public QObject
@@ -76,9 +80,12 @@ private:
     void doSendItem(const cAddressee &recipient);
     // A group row of the run's channel (its members are dispatched one by one).
     bool isGroup(const cAddressee &recipient) const;
-    // Who a row reaches on the run's channel: the peer's or user's name (letter case ignored), the
-    // mobile number or the e-mail address. Rows of one identity share one delivery.
+    // Who a row reaches on the run's channel: the user's name (letter case ignored), on the local
+    // network with the computer's address, the mobile number or the e-mail address. Rows of one
+    // identity share one delivery.
     QString identityOf(const cAddressee &recipient) const;
+    // A local-network row's identity: its name on its computer.
+    static QString lanIdentity(const cAddressee &row);
     // The recipient being dispatched (or the group member, given its rows) is one whose deliveries
     // were made already: it shares them instead of getting its own. False when it has none yet.
     bool sharesDeliveries(const QString &identity, const QList<cAddressee> &rows,
@@ -89,9 +96,17 @@ private:
     // never keeps that row for a second send. member: the row of the group member it goes to.
     void add(cDelivery *delivery, bool lastRecipient, bool forRecipient = true,
              const std::optional<cAddressee> &member = std::nullopt);
+    // The group members (contacts, by folded user) not among present, each once a run, counted as
+    // not reached: as label names them.
+    QStringList membersNotReached(const QSet<QString> &members, const QSet<QString> &present,
+                                  const std::function<QString(const gContacts::Contact &)> &label);
     // Group members who are not on the local network: counted as not reached and named once.
     void reportAbsentMembers(const QString &group, const QSet<QString> &members,
                              const QSet<QString> &present);
+    // Group members without a user on the server of the channel (learnt on the local network, on
+    // the blacklist): counted as not reached and named once, each with the reason.
+    void reportMembersWithoutUser(const QString &group, const QSet<QString> &members,
+                                  const QSet<QString> &present, bool subServer);
     void refuse(const QString &message, const QString &explanation, bool lastRecipient);
     void startNextTransfer();
     void deliveryFinished(cDelivery *delivery);
@@ -156,7 +171,7 @@ private:
     };
     QList<Claim> m_claims;
     QHash<QString, QList<qsizetype>> m_deliveriesOf; // per identity (identityOf): its deliveries
-    QSet<QString> m_absentTold;                      // group members told as not on the local network
+    QSet<QString> m_absentTold;                      // group members told as not reached through the group
     int m_dispatching = -1;
     QList<cDelivery *> m_transfers; // waiting, in row order
     cDelivery *m_transfer = nullptr;

@@ -5,7 +5,6 @@
 #include "contacts/stores/gContacts.h"
 #include "send/SendConfig.h"
 #include "send/cLanDelivery.h"
-#include "send/cRefusedDelivery.h"
 #include "send/cSendRun_p.h"
 
 #include <QHash>
@@ -28,29 +27,31 @@ void cSendRun::doSend2Bonjour(const cAddressee &recipient)
 
 void cSendRun::doSend2BonjourGroup(const cAddressee &recipient)
 {
-    // Members: the peer rows whose contact is in the group, a hand-over every gap. A member
-    // listed more than once (on two computers) is one recipient: one note, counted once.
+    // Members: the peer rows whose contact is in the group, a hand-over every gap. A member on two
+    // computers gets the note on each; one listed twice on one computer (at an old port too) is
+    // one recipient there: one note, counted once.
     const QSet<QString> members = groupMembers(recipient.User());
     QStringList order;
     QHash<QString, QList<cAddressee>> rowsOf;
+    QSet<QString> present;
     for (const cAddressee &row : std::as_const(m_payload.userlist)) {
         const QString user = row.User().toCaseFolded();
         if (row.TypeOfConnection().compare(QLatin1String("B"), Qt::CaseInsensitive) != 0 ||
             !members.contains(user))
             continue;
-        QList<cAddressee> &rows = rowsOf[user];
+        present.insert(user);
+        const QString identity = lanIdentity(row);
+        QList<cAddressee> &rows = rowsOf[identity];
         if (rows.isEmpty())
-            order.append(user);
+            order.append(identity);
         rows.append(row);
     }
-    QSet<QString> present;
     auto archived = std::make_shared<bool>(false);
     int k = 0;
-    for (const QString &user : std::as_const(order)) {
-        present.insert(user);
-        const QList<cAddressee> &rows = rowsOf.value(user);
+    for (const QString &identity : std::as_const(order)) {
+        const QList<cAddressee> &rows = rowsOf.value(identity);
         // Chosen already (on its own row, or in another group): the note goes to the member once.
-        if (sharesDeliveries(user, rows, rows.constFirst()))
+        if (sharesDeliveries(identity, rows, rows.constFirst()))
             continue;
         const qsizetype from = m_deliveries.size();
         auto *member = new cLanDelivery(m_payload, rows);
@@ -64,7 +65,7 @@ void cSendRun::doSend2BonjourGroup(const cAddressee &recipient)
             };
         }
         add(member, true, true, rows.constFirst());
-        noteDeliveries(user, from);
+        noteDeliveries(identity, from);
     }
     reportAbsentMembers(recipient.User(), members, present);
 }
@@ -72,21 +73,8 @@ void cSendRun::doSend2BonjourGroup(const cAddressee &recipient)
 void cSendRun::reportAbsentMembers(const QString &group, const QSet<QString> &members,
                                    const QSet<QString> &present)
 {
-    QStringList absent;
-    QSet<QString> told;
-    for (const gContacts::Contact &c : gContacts::Contacts()) {
-        const QString user = c.User.toCaseFolded();
-        if (user.isEmpty() || !members.contains(user) || present.contains(user) || told.contains(user))
-            continue;
-        told.insert(user);
-        // Named and counted once a run, however many of the chosen groups hold the member.
-        if (m_absentTold.contains(user))
-            continue;
-        m_absentTold.insert(user);
-        absent << (c.Name.isEmpty() ? c.User : c.Name);
-        // Told once below, for all of them.
-        add(new cRefusedDelivery({}, {}), false, false);
-    }
+    const QStringList absent = membersNotReached(
+        members, present, [](const gContacts::Contact &c) { return c.Name.isEmpty() ? c.User : c.Name; });
     if (absent.isEmpty())
         return;
     post(

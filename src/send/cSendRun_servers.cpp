@@ -3,6 +3,7 @@
 
 #include "shell/gApp.h"
 #include "common/gText.h"
+#include "contacts/stores/gContacts.h"
 #include "net/cServerEngine.h"
 #include "net/gQLSSServer.h"
 #include "net/gServer.h"
@@ -145,4 +146,30 @@ void cSendRun::dispatchServer(const cAddressee &recipient, bool subServer, bool 
     // Members who all had the note from another row have their copies already.
     if (p.options.archive && !archivedOnce && !shared)
         archiveFor(recipient.User(), p.text, p.options.theme, p.options.category, false);
+    reportMembersWithoutUser(recipient.User(), members, sent, subServer);
+}
+
+void cSendRun::reportMembersWithoutUser(const QString &group, const QSet<QString> &members,
+                                        const QSet<QString> &present, bool subServer)
+{
+    const QStringList absent =
+        membersNotReached(members, present, [subServer](const gContacts::Contact &c) -> QString {
+            QString why;
+            if (subServer)
+                why = loc(QStringLiteral("not a user of the sub-server"));
+            else if (c.Black)
+                why = loc(QStringLiteral("on your blacklist"));
+            else if (c.Learnt == QLatin1String("R"))
+                why = loc(QStringLiteral("a name of the local network, not a user of the online server"));
+            else if (c.Learnt == QLatin1String("L"))
+                why = loc(QStringLiteral("a name of the sub-server, not a user of the online server"));
+            else
+                why = loc(QStringLiteral("not among the recipients listed"));
+            return (c.Name.isEmpty() ? c.User : c.Name) + QStringLiteral(" (") + why + QLatin1Char(')');
+        });
+    if (absent.isEmpty())
+        return;
+    post(loc(QStringLiteral("Not sent to every member")),
+         gApp::fillIn(loc(QStringLiteral("These members of the group ^0 got nothing: ^1.")),
+                      {group, absent.join(QStringLiteral("; "))}));
 }

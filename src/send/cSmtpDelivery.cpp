@@ -21,6 +21,7 @@ std::shared_ptr<cSmtpDelivery::Shared> cSmtpDelivery::share(const SendMail::Tran
     const SendConfig &config = SendConfigs::current();
     shared->transfer.connectMs = config.smtpConnectMs;
     shared->transfer.sessionMs = config.smtpSessionMs;
+    shared->transfer.endOfDataMs = config.smtpEndOfDataMs;
     shared->transfer.caFile = config.caFile;
     return shared;
 }
@@ -125,12 +126,16 @@ void cSmtpDelivery::done()
     const QString server = whereText(transfer.host, transfer.port);
     const SendMail::RecipientReply own = r.recipients.value(m_index);
     if (own.replyCode >= 400) {
-        // Refused alone: the others of the message are not concerned.
+        // Refused alone: the others of the message are not concerned. A temporary refusal (4xx,
+        // such as a greylisting server's 451) asks for a later try: the note stays for Send again.
+        const QString said = QString::number(own.replyCode) + QLatin1Char(' ') + own.replyText;
         fail(QStringLiteral("SMTP, ") + loc(QStringLiteral("Error")) + QLatin1Char(' ') +
                  QString::number(own.replyCode),
-             gApp::fillIn(loc(QStringLiteral("The mail server ^0 refused the address ^1: ^2")),
-                          {server, transfer.to.value(m_index),
-                           QString::number(own.replyCode) + QLatin1Char(' ') + own.replyText}));
+             gApp::fillIn(loc(own.replyCode < 500
+                                  ? QStringLiteral("The mail server ^0 asks to try the address ^1 again "
+                                                   "later (^2): nothing was sent to it yet.")
+                                  : QStringLiteral("The mail server ^0 refused the address ^1: ^2")),
+                          {server, transfer.to.value(m_index), said}));
         return;
     }
     if (r.ok) {
@@ -139,7 +144,17 @@ void cSmtpDelivery::done()
     }
     // The whole session failed: one message for all its recipients.
     m_loginRefused = r.loginRefused();
-    if (std::exchange(m_shared->told, true)) {
+    const bool told = std::exchange(m_shared->told, true);
+    if (r.unconfirmed) {
+        // The server has the whole message and did not say whether it took it: the recipients may
+        // have it, so it is not sent again.
+        if (told)
+            finish({SendOutcome::Pending, {}, {}});
+        else
+            answeredLate(gApp::fillIn(loc(QStringLiteral("The mail server ^0")), {server}));
+        return;
+    }
+    if (told) {
         finish({SendOutcome::Failed, {}, {}});
         return;
     }
@@ -156,8 +171,12 @@ void cSmtpDelivery::done()
         return;
     }
     if (r.replyCode >= 400) {
-        fail(error, gApp::fillIn(loc(QStringLiteral("The mail server ^0 refused the mail: ^2")),
-                                 {server, QString(), said}));
+        fail(error,
+             gApp::fillIn(loc(r.replyCode < 500 ? QStringLiteral("The mail server ^0 asks to try the "
+                                                                 "mail again later (^1): it was not "
+                                                                 "sent yet.")
+                                                : QStringLiteral("The mail server ^0 refused the mail: ^1")),
+                          {server, said}));
         return;
     }
     QString reason;

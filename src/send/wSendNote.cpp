@@ -137,10 +137,22 @@ void wSendNote::nameForReaders()
         {tfDeliveryTime, "Delivery time"},
         {tfDeliverySMSDate, "Delivery date"},
         {tfDeliverySMSTime, "Delivery time"},
+        // The archive boxes stand out of sight, but in the window's tree all the same.
+        {cbArchive, "Archive sent notes"},
+        {cbArchiveSMS, "Archive sent SMS"},
+        {cbArchiveMail, "Archive sent mail"},
     };
     for (const auto &[control, name] : named)
         control->setAccessibleName(gApp::gAppLocalizeGet(name));
-    for (QWidget *button : std::initializer_list<QWidget *>{cvCM, abDeselectAll, abReload, tbSend})
+    const std::pair<QWidget *, const char *> tipped[] = {
+        {tbfontsmaller, "Smaller text"},
+        {tbfontbigger, "Larger text"},
+        {abAdd, "New contact"},
+    };
+    for (const auto &[button, tip] : tipped)
+        button->setToolTip(gApp::gAppLocalizeGet(tip));
+    for (QWidget *button : std::initializer_list<QWidget *>{cvCM, tbfontsmaller, tbfontbigger, abDeselectAll,
+                                                            abReload, abAdd, tbSend})
         button->setAccessibleName(button->toolTip());
 }
 
@@ -377,6 +389,16 @@ void wSendNote::_CreateControls2()
     m_delegate = new cRecipientDelegate(this);
     lbUserlist->setItemDelegate(m_delegate);
     lbUserlist->viewport()->installEventFilter(this);
+    m_userlistNotice = new QLabel(lbUserlist->viewport());
+    m_userlistNotice->setObjectName(QStringLiteral("m_userlistNotice"));
+    m_userlistNotice->setFont(gWindow::pixelFont(11));
+    m_userlistNotice->setWordWrap(true);
+    m_userlistNotice->setAlignment(Qt::AlignCenter);
+    m_userlistNotice->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *noticeLayout = new QVBoxLayout(lbUserlist->viewport());
+    noticeLayout->setContentsMargins(12, 12, 12, 12);
+    noticeLayout->addWidget(m_userlistNotice);
+    m_userlistNotice->hide();
     stUsersSelected = new QLabel(cvAddressee);
     place(stUsersSelected, "stUsersSelected", QRect(434, 406, 145, 20), "RB");
     stUsersSelected->setFont(gWindow::pixelFont(11));

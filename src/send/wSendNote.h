@@ -153,6 +153,8 @@ public:
     QLabel *stUsersSelected = nullptr;
     // Under the list, only while a sub-server's list is cut: how many users it leaves out.
     QLabel *stUserlistCut = nullptr;
+    // Where the local network's list would be, while it is empty for want of an IPv4 address here.
+    QLabel *m_userlistNotice = nullptr;
     cAquaButton *abDeselectAll = nullptr;
     cAquaButton *abReload = nullptr;
     cAquaBevelButton *abAdd = nullptr;
@@ -319,6 +321,9 @@ private:
     void setUserlistRows();
     // Shows under the list that the sub-server listed leftOut users more than it holds (none: hidden).
     void showUserlistCut(qint64 leftOut);
+    // Says in the empty list why the local network lists nobody: it speaks IPv4, and this computer
+    // has no IPv4 address (an IPv6-only network finds no one, this computer neither).
+    void showUserlistNotice();
     void updateSendButtonLook();
 
     // Controls inside other controls too: each keeps its own parent's design size.

@@ -114,6 +114,7 @@ void wSendNote::doBuildUserList()
         }
         holdUnlisted(chosen);
         showUserlistCut(DeliveryMethod == SubServer ? SendSources::hooks().gQLSSUserlistLeftOut() : 0);
+        showUserlistNotice();
         pickReplySender();
         doUserListSort(QString());
         lbUserlist->setEnabled(true);
@@ -190,6 +191,17 @@ void wSendNote::showUserlistCut(qint64 leftOut)
     placeOf(lbUserlist)->place.setBottom(cut ? notice.top() - 3 : notice.bottom());
     stUserlistCut->setVisible(cut);
     layoutAnchors(cvAddressee);
+}
+
+void wSendNote::showUserlistNotice()
+{
+    const bool noIPv4 = DeliveryMethod == Bonjour && Userlist.isEmpty() &&
+                        SendSources::hooks().gBonjourOwnAddress().isEmpty();
+    if (noIPv4)
+        m_userlistNotice->setText(gApp::gAppLocalizeGet(
+            QStringLiteral("Nobody can be listed here: the local network speaks IPv4, and this computer "
+                           "has no IPv4 address on it.")));
+    m_userlistNotice->setVisible(noIPv4);
 }
 
 void wSendNote::doUsersGet()

@@ -2,6 +2,7 @@
 
 #include "common/FileIO.h"
 #include "notes/manager/zOrovGlobals.h"
+#include "notes/stores/cNotes.h"
 
 #include <QFileInfo>
 
@@ -56,8 +57,29 @@ std::optional<gXml::XmlFailure> cNotes240::Load()
     if (!read.ok())
         return gXml::XmlFailure(gXml::XmlFailure::Kind::Reader, int(read.status),
                                 read.error.isEmpty() ? File : read.error);
+    const std::optional<gXml::XmlFailure> failure = parse(std::move(read.data));
+    m_damaged = failure.has_value();
+    return failure;
+}
+
+int cNotes240::LoadWholeNotes()
+{
+    if (!m_damaged)
+        return 0;
+    // Read again: the parse changed the bytes it went through.
+    const FileIO::ReadResult read = FileIO::readFileBounded(File, kMaxNotesFileBytes);
+    if (!read.ok())
+        return 0;
+    const cNotes::Recovery whole = cNotes::recoverWholeNotes(read.data, true);
+    if (!whole.isNotesFile || whole.count == 0 || parse(whole.document))
+        return 0;
+    m_damaged = false;
+    return whole.count;
+}
+
+std::optional<gXml::XmlFailure> cNotes240::parse(QByteArray text)
+{
     // Parsed in place in the bytes read, which live as long as the document: not copied first.
-    QByteArray text = std::move(read.data);
     auto doc = std::make_unique<pugi::xml_document>();
     const pugi::xml_parse_result result =
         doc->load_buffer_inplace(text.data(), size_t(text.size()), kParseFlags, pugi::encoding_auto);

@@ -24,6 +24,10 @@ public:
     // Reads File. Without a file nothing happens and Root stays unset; a file that cannot be read or
     // parsed gives its failure and Root stays unset too.
     std::optional<gXml::XmlFailure> Load();
+    // After a Load that found the file cut short or otherwise not whole XML: reads, in place of the
+    // file, the notes that were whole before the damage (a file of their own, which Save writes).
+    // Their number; 0 (the store left as it was) when none was, or the file began as no notes file.
+    int LoadWholeNotes();
     // Writes the whole document to File atomically; on failure the file stays as it was.
     std::optional<gXml::XmlFailure> Save();
     bool Exists() const;
@@ -38,5 +42,8 @@ public:
     pugi::xml_node Root;
 
 private:
-    QByteArray m_text; // the bytes read, which the document was parsed in
+    std::optional<gXml::XmlFailure> parse(QByteArray text);
+
+    QByteArray m_text;      // the bytes read, which the document was parsed in
+    bool m_damaged = false; // the file was read but did not parse
 };

@@ -163,29 +163,13 @@ void ConvertWinClose()
     state().winIsShowed = false;
 }
 
-bool Convert3004()
+namespace {
+
+// Converts every record of the older layout in memory. False when one could not be converted (the
+// user has been told; nothing was written); changed tells whether any was.
+bool convertRecords(cNotes240 &notes, bool &changed)
 {
-    cPreferences &pref = gPreferences::gPref();
-    const QString standard =
-        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/Quillets");
-    if (pref.LocalPath.isEmpty() && QFileInfo::exists(standard))
-        pref.LocalPath = standard;
-    zOrovGlobals::setINotesLastFileInUse(pref.LocalPath);
-
-    cNotes240 notes;
-    if (const auto failure = notes.Load()) {
-        // The file stays as it is; the note store reports it again when it loads it.
-        gStoreAlert(
-            StoreResult::failed(StoreResult::Status::Unreadable, *failure, QStringLiteral("cNotes/Load"),
-                                notes.File)
-                .withDone("Your notes were not converted to this version; the file was left as it is."));
-        return true;
-    }
-    if (!notes.Root)
-        return true;
-
-    // Every note is converted in memory first; the file is written once, or not at all.
-    bool changed = false;
+    changed = false;
     for (cNote240 &record : notes.NoteArray) {
         if (cNote240::IsCurrent(record.Note))
             continue;
@@ -203,18 +187,86 @@ bool Convert3004()
         }
         changed = true;
     }
-    if (!changed)
+    return true;
+}
+
+// Writes the converted notes file, once. False when it could not be (told; the file stays).
+bool writeConverted(cNotes240 &notes)
+{
+    const auto failure = notes.Save();
+    if (!failure)
         return true;
-    if (const auto failure = notes.Save()) {
-        gStoreAlert(
-            StoreResult::failed(StoreResult::Status::NotWritten, *failure, QStringLiteral("cNotes/Save"),
-                                notes.File)
-                .withDone("Your notes could not be converted to this version. Nothing was changed, and "
-                          "Quillet will now quit. Free some disk space or make the file writable, then "
-                          "start Quillet again."));
+    gStoreAlert(StoreResult::failed(StoreResult::Status::NotWritten, *failure, QStringLiteral("cNotes/Save"),
+                                    notes.File)
+                    .withDone("Your notes could not be converted to this version. Nothing was changed, and "
+                              "Quillet will now quit. Free some disk space or make the file writable, then "
+                              "start Quillet again."));
+    return false;
+}
+
+// An older notes file that ends cut short: the notes it holds whole are read as the older layout
+// wrote them (read as the current one, their plain messages would be taken for Base64) and
+// converted, and the file, kept whole on the Desktop first, gives way to them.
+bool convertWholeNotes(cNotes240 &notes, const gXml::XmlFailure &damage, int count)
+{
+    bool changed = false;
+    if (!convertRecords(notes, changed))
+        return false;
+    StoreResult told = StoreResult::failed(StoreResult::Status::Unreadable, damage,
+                                           QStringLiteral("cNotes/Load"), notes.File);
+    const QString copy = zOrovGlobals::zOrovDamagedCopyPath(notes.File);
+    const QString error = FileIO::keepUnreadableCopy(notes.File, copy);
+    if (!error.isEmpty()) {
+        told.done = gApp::fillIn(
+            gApp::gAppLocalizeGet("The notes file ^0 of your older Quillet is damaged, and it could not be "
+                                  "copied to ^1 (^2), so nothing was changed. Quillet will now quit."),
+            {notes.File, copy, error});
+        gStoreAlert(told, gAlert::Icon::Critical);
         return false;
     }
+    if (!writeConverted(notes))
+        return false;
+    told.done =
+        gApp::fillIn(gApp::gAppLocalizeGet(
+                         "The notes file ^0 of your older Quillet is damaged: its end is missing. It was "
+                         "copied, unchanged, to ^1, where you can repair it. The notes that could be "
+                         "read from it whole were converted to this version and are on your desktop: "
+                         "^2."),
+                     {notes.File, copy, QString::number(count)});
+    gStoreAlert(told);
     return true;
+}
+
+} // namespace
+
+bool Convert3004()
+{
+    cPreferences &pref = gPreferences::gPref();
+    const QString standard =
+        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/Quillets");
+    if (pref.LocalPath.isEmpty() && QFileInfo::exists(standard))
+        pref.LocalPath = standard;
+    zOrovGlobals::setINotesLastFileInUse(pref.LocalPath);
+
+    cNotes240 notes;
+    if (const auto failure = notes.Load()) {
+        if (const int whole = notes.LoadWholeNotes())
+            return convertWholeNotes(notes, *failure, whole);
+        // The file stays as it is; the note store reports it again when it loads it.
+        gStoreAlert(
+            StoreResult::failed(StoreResult::Status::Unreadable, *failure, QStringLiteral("cNotes/Load"),
+                                notes.File)
+                .withDone("Your notes were not converted to this version; the file was left as it is."));
+        return true;
+    }
+    if (!notes.Root)
+        return true;
+
+    // Every note is converted in memory first; the file is written once, or not at all.
+    bool changed = false;
+    if (!convertRecords(notes, changed))
+        return false;
+    return !changed || writeConverted(notes);
 }
 
 void Convert3046()

@@ -8,6 +8,7 @@
 #include "account/wEncryptionHelp.h"
 #include "account/wNewContact.h"
 #include "account/wNewPassword.h"
+#include "account/wNewSubServerPassword.h"
 #include "account/wServerAccount.h"
 #include "account/cLockCanvas.h"
 #include "account/wServerConfig.h"
@@ -153,6 +154,8 @@ private slots:
     void changePasswordFields();
     void changePasswordPaste_data();
     void changePasswordPaste();
+    void leftOutCharactersAreTold_data();
+    void leftOutCharactersAreTold();
     void changeContactFields();
     void changeWithoutAccount_data();
     void changeWithoutAccount();
@@ -1104,6 +1107,85 @@ void tst_Account::changePasswordPaste()
     QCOMPARE(m_alerts->count(), 0);
     d->pbCancel->click();
     QTRY_VERIFY_WITH_TIMEOUT(!wNewPassword::openInstance(), 20000);
+}
+
+void tst_Account::leftOutCharactersAreTold_data()
+{
+    // Where a password is typed into a field that shows dots: the window (a dialog over the
+    // settings window, or a page of that window), the field, and the label that says what it keeps.
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("rule");
+    QTest::addColumn<QString>("text");
+    const QString dialogRule = QStringLiteral("Letters and digits only; other characters are left out.");
+    const QString pageRule =
+        QStringLiteral("User name and password: letters and digits only; other characters are left out.");
+    QTest::newRow("online-change-password") << "wNewPassword"
+                                            << "efNew1"
+                                            << "stRule" << dialogRule;
+    QTest::newRow("sub-server-change-password") << "wNewSubServerPassword"
+                                                << "efNew1"
+                                                << "stRule" << dialogRule;
+    QTest::newRow("online-account-page") << "QuilletServer"
+                                         << "efPassword"
+                                         << "st(17)" << pageRule;
+    QTest::newRow("sub-server-page") << "QuilletSubServer"
+                                     << "efQLSSPassword"
+                                     << "st(18)" << pageRule;
+}
+
+void tst_Account::leftOutCharactersAreTold()
+{
+    // "Sub-Pw-41" typed into a password field becomes "SubPw41" behind the dots: the window says
+    // beside the field which characters count, as the sign-up forms do.
+    QFETCH(QString, where);
+    QFETCH(QString, field);
+    QFETCH(QString, rule);
+    QFETCH(QString, text);
+    gPreferences::gPref().NetworkID = QStringLiteral("5");
+    wServerConfig *w = open();
+    QWidget *window = w;
+    if (where == QLatin1String("wNewPassword")) {
+        wNewPassword::showOn(w);
+        window = wNewPassword::openInstance();
+    } else if (where == QLatin1String("wNewSubServerPassword")) {
+        wNewSubServerPassword::showOn(w);
+        window = wNewSubServerPassword::openInstance();
+    } else {
+        w->doToolbarAction(where);
+        if (w->locked())
+            QTest::mouseClick(w->cvLock, Qt::LeftButton);
+    }
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    auto *typedInto = child<QLineEdit>(window, field);
+    QVERIFY(typedInto);
+    typedInto->clear();
+    typedInto->setFocus();
+    typeText(typedInto, QStringLiteral("Sub-Pw-41"));
+    QCOMPARE(typedInto->echoMode(), QLineEdit::Password);
+    QCOMPARE(typedInto->text(), QStringLiteral("SubPw41"));
+
+    const auto *told = child<QLabel>(window, rule);
+    QVERIFY(told);
+    QCOMPARE(told->text(), gApp::loc(text));
+    QVERIFY(told->isVisible());
+    // Whole where it stands, clear of the other controls, its lines within its height, and near
+    // the field: on its row or the rows below it.
+    const QWidget *parent = told->parentWidget();
+    QVERIFY(parent->rect().contains(told->geometry()));
+    for (const QWidget *other : parent->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (other != told && other->isVisible())
+            QVERIFY2(!told->geometry().intersects(other->geometry()), qPrintable(other->objectName()));
+    }
+    QVERIFY(told->heightForWidth(told->width()) <= told->height());
+    const int fieldTop = typedInto->mapTo(parent, QPoint(0, 0)).y();
+    QVERIFY2(told->y() + told->height() > fieldTop && told->y() < fieldTop + 80,
+             qPrintable(QStringLiteral("%1 / %2").arg(told->y()).arg(fieldTop)));
+    QVERIFY(
+        lookShot(window, QStringLiteral("left-out-told-") + QString::fromLatin1(QTest::currentDataTag())));
+    if (auto *dialog = qobject_cast<cAccountDialog *>(window))
+        dialog->finish();
 }
 
 void tst_Account::changeContactFields()

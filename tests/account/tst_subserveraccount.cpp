@@ -1,6 +1,7 @@
 #include "QuilletTest.h"
 #include "ScriptedPeer.h"
 #include "TestServer.h"
+#include "LookShot.h"
 
 #include "account/cTicketWait.h"
 #include "account/gAccount.h"
@@ -24,10 +25,12 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFocusEvent>
+#include <QGroupBox>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -111,6 +114,7 @@ private slots:
     void accountForm_data();
     void accountForm();
     void accountKeys();
+    void accountTellsWhatIsLeftOut();
     void accountRefusedAtApply();
     void accountOutcomes_data();
     void accountOutcomes();
@@ -286,6 +290,28 @@ void tst_SubServerAccount::accountKeys()
     // Frame characters never reach a field, typed or pasted.
     d->efName->insert(QStringLiteral("An") + QChar(4) + QStringLiteral("n") + QChar(2));
     QCOMPARE(d->efName->text(), QStringLiteral("Ann"));
+}
+
+void tst_SubServerAccount::accountTellsWhatIsLeftOut()
+{
+    // A password field shows dots, so a refused key goes unseen ("Sub-Pw-41" becomes "SubPw41"):
+    // the sheet says beside its fields which characters count, as the online sign-up form does.
+    wNewSubServerAccount::showOn(config());
+    wNewSubServerAccount *d = wNewSubServerAccount::openInstance();
+    QVERIFY(QTest::qWaitForWindowExposed(d));
+    type(d->efPassword, QStringLiteral("Sub-Pw-41"));
+    QCOMPARE(d->efPassword->text(), QStringLiteral("SubPw41"));
+    const QLabel *rule = d->findChild<QLabel *>(QStringLiteral("st(5)"));
+    QVERIFY(rule);
+    QCOMPARE(rule->text(), loc("@@0112"));
+    QVERIFY(rule->isVisible());
+    // Whole on the sheet, clear of the other controls, and its lines fit its height.
+    QVERIFY(d->rect().contains(rule->geometry()));
+    for (const QWidget *other :
+         std::initializer_list<const QWidget *>{d->gb, d->cvIcon, d->pbCancel, d->pbApply})
+        QVERIFY2(!rule->geometry().intersects(other->geometry()), qPrintable(other->objectName()));
+    QVERIFY(rule->heightForWidth(rule->width()) <= rule->height());
+    QVERIFY(lookShot(d, QStringLiteral("sub-server-account-sheet")));
 }
 
 void tst_SubServerAccount::accountRefusedAtApply()

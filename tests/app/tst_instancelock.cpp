@@ -498,7 +498,7 @@ void tst_InstanceLock::quitWithinASecondUnderACallFlood()
 
 // The real program waits in a window of its start-up (the welcome of a first start): a launcher's
 // command hears within seconds that it runs once the program has started, instead of waiting for
-// the window.
+// the window; so it does when the program is quit before the window is answered.
 void tst_InstanceLock::commandWaitingForAStartUpWindowAnsweredBusy()
 {
     if (!ScriptingService::available())
@@ -525,6 +525,13 @@ void tst_InstanceLock::commandWaitingForAStartUpWindowAnsweredBusy()
     // Answered within a few seconds, as the README promises: ten at most, also on a loaded machine.
     QVERIFY2(answeredMs < 10000, qPrintable(QStringLiteral("%1 ms").arg(answeredMs)));
     QVERIFY(program->state() == QProcess::Running);
+    // Told to quit before the window is answered, the program keeps the promise: the note is made
+    // before it quits, and its notes file keeps it.
+    QVERIFY(quit(program, 30000));
+    QCOMPARE(program->exitStatus(), QProcess::NormalExit);
+    const QByteArray notes = readBytes(notesOf(dir.path()));
+    QVERIFY2(notes.contains(QByteArray("message=\"" + QByteArray("held by the welcome").toBase64() + '"')),
+             notes.constData());
 }
 
 // A first start names a notes file whose folder is not there yet: the lock beside it is no reason

@@ -18,6 +18,7 @@
 #include "platform/SecretStore.h"
 
 #include <QApplication>
+#include <QtGui/private/qguiapplication_p.h>
 #include <QCheckBox>
 #include <QPlainTextEdit>
 #include <QDir>
@@ -642,22 +643,46 @@ void tst_QuitAnywhere::notesFileOpenedAgainWhileWindowsOpen()
 
 void tst_QuitAnywhere::quitWithNoteOptionsOpen_data()
 {
-    QTest::addColumn<bool>("logOut");    // the session ends, else File > Quit
+    QTest::addColumn<QString>("how");    // "quit" (File > Quit), "log-out" (the session ends), or
+                                         // "session-manager" (it asks the program to keep its data)
     QTest::addColumn<QString>("change"); // made in the open dialog: "text" or "alarm"
-    QTest::newRow("quit-text-typed") << false << "text";
-    QTest::newRow("log-out-text-typed") << true << "text";
-    QTest::newRow("log-out-alarm-set") << true << "alarm";
+    QTest::addColumn<bool>("writable");  // the notes file can be written when the data is kept
+    QTest::newRow("quit-text-typed") << "quit"
+                                     << "text" << true;
+    QTest::newRow("log-out-text-typed") << "log-out"
+                                        << "text" << true;
+    QTest::newRow("log-out-alarm-set") << "log-out"
+                                       << "alarm" << true;
+    QTest::newRow("session-manager-text-typed") << "session-manager"
+                                                << "text" << true;
+    QTest::newRow("session-manager-alarm-set") << "session-manager"
+                                               << "alarm" << true;
+    QTest::newRow("session-manager-disk-full-told-afterwards") << "session-manager"
+                                                               << "text" << false;
 }
 
 // The program quits while a note's options dialog is open: what was typed or chosen there is
-// saved as Save would save it, without a question, and the program quits.
+// saved as Save would save it, without a question, and the program quits. The session manager's
+// request to keep the data (a log-out, before the display goes and the program may end with it)
+// keeps it the same way at once, and the program goes on; a failure is told once the answer has
+// gone, never while the session manager waits.
 void tst_QuitAnywhere::quitWithNoteOptionsOpen()
 {
-    QFETCH(bool, logOut);
+    QFETCH(QString, how);
     QFETCH(QString, change);
+    QFETCH(bool, writable);
     writeNotes(1);
     AlertSink alerts;
+    // What was told of the notes file.
+    const auto notesAlerts = [&alerts] {
+        return int(
+            std::count_if(alerts.alerts().cbegin(), alerts.alerts().cend(), [](const gAlert::Request &a) {
+                return a.message.contains(notesPath()) || a.explanation.contains(notesPath());
+            }));
+    };
     bool asked = false;
+    int toldWhileAsked = 0;
+    QByteArray written;
     ShowCounter counter;
     const int status = runWatched(counter, [&] {
         if (asked || !App::instance()->ProgramStarted)
@@ -673,15 +698,35 @@ void tst_QuitAnywhere::quitWithNoteOptionsOpen()
         else if (change == "alarm")
             dialog->cbAlarmActive->setChecked(true);
         // In the same turn of the event loop, before the watch answers the dialog.
-        if (logOut)
+        if (how == "log-out") {
             App::instance()->endSession();
-        else
+        } else if (how == "quit") {
             App::instance()->_FileQuit_Action();
+        } else {
+            {
+                std::optional<FileSizeLimit> full;
+                if (!writable)
+                    full.emplace(64);
+                QGuiApplicationPrivate::instance()->commitData(); // as the platform passes the request on
+            }
+            toldWhileAsked = notesAlerts();
+            written = readBytes(notesPath());
+            QVERIFY(!App::instance()->quitAsked());
+            // What there is to tell comes on the next turns of the event loop; then the program quits.
+            QTimer::singleShot(200, App::instance(), [] { App::instance()->doQuit(); });
+        }
     });
     QCOMPARE(status, 0);
     QVERIFY(asked);
+    QCOMPARE(toldWhileAsked, 0);
+    if (how != "session-manager")
+        written = readBytes(notesPath());
+    if (!writable) {
+        QVERIFY2(notesAlerts() >= 1, qPrintable(alerts.shown()));
+        QVERIFY2(!written.contains(QByteArray("typed before quitting").toBase64()), written.constData());
+        return;
+    }
     QCOMPARE(alerts.count(), 0);
-    const QByteArray written = readBytes(notesPath());
     QCOMPARE(written.count("<note "), 1);
     if (change == "text")
         QVERIFY2(written.contains(

@@ -91,6 +91,8 @@ private slots:
     void nothingShownComesBack();
     void heldCallAnsweredBusyRunsAfterStartUp_data();
     void heldCallAnsweredBusyRunsAfterStartUp();
+    void heldCallKeptWhenQuittingBeforeTheStart_data();
+    void heldCallKeptWhenQuittingBeforeTheStart();
     void oversizedMessageLeavesScriptingAnswering_data();
     void oversizedMessageLeavesScriptingAnswering();
     void floodOfAnotherCallerLeavesOwnCallsAnswered();
@@ -801,6 +803,49 @@ void tst_Scripting::heldCallAnsweredBusyRunsAfterStartUp()
     App::instance()->Event_Open();
     QTRY_COMPARE(m_sent.size(), 1);
     QCOMPARE(m_sent.first().channel, QStringLiteral("R"));
+}
+
+void tst_Scripting::heldCallKeptWhenQuittingBeforeTheStart_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<bool>("notesLoaded"); // the quit saves the notes
+    QTest::addColumn<bool>("made");        // the note is made; else the user is told
+    QTest::newRow("note-with-the-notes-loaded") << "MakeStickyFromText" << true << true;
+    QTest::newRow("note-before-the-notes-loaded") << "MakeStickyFromText" << false << false;
+    QTest::newRow("send-window-text") << "SendStickyFromText" << true << false;
+}
+
+// A call held while start-up waits in an alert, whose caller heard that it runs once the alert is
+// answered: a quit before that makes its note before the notes are saved, or tells the user what
+// did not run, with its text. Only a log line would let the promise go unkept.
+void tst_Scripting::heldCallKeptWhenQuittingBeforeTheStart()
+{
+    QFETCH(QString, method);
+    QFETCH(bool, notesLoaded);
+    QFETCH(bool, made);
+    AlertSink alerts;
+    if (!zOrovGlobals::iNotes())
+        App::instance()->Event_Open();
+    const qsizetype notesBefore = zOrovGlobals::iNotes()->NoteArray.size();
+    App::instance()->ProgramStarted = false;
+    const QString text = "held " + QUuid::createUuid().toString();
+    QDBusPendingCall reply = method == QLatin1String("MakeStickyFromText")
+                                 ? QDBusPendingCall(client()->MakeStickyFromText(text))
+                                 : QDBusPendingCall(client()->SendStickyFromText(text));
+    QVERIFY(waitFor([&] { return reply.isFinished(); }, 20000));
+    QCOMPARE(reply.error().name(), QStringLiteral("org.quillet.Quillet.Error.Busy"));
+    alerts.clear();
+    App::instance()->scriptingEntry()->giveUpHeld(notesLoaded);
+    App::instance()->ProgramStarted = true;
+    QCOMPARE(zOrovGlobals::iNotes()->NoteArray.size(), notesBefore + (made ? 1 : 0));
+    if (made) {
+        QCOMPARE(zOrovGlobals::iNotes()->NoteArray.last()->Message, text);
+        QCOMPARE(alerts.count(), 0);
+        return;
+    }
+    QVERIFY(m_sent.isEmpty());
+    QCOMPARE(alerts.count(), 1);
+    QVERIFY2(alerts.alerts().first().explanation.contains(text), qPrintable(alerts.shown()));
 }
 
 void tst_Scripting::oversizedMessageLeavesScriptingAnswering_data()

@@ -1,5 +1,7 @@
 #include "QuilletTest.h"
+#include "RungNotes.h"
 #include "TestX11.h"
+#include "X11Stacking.h"
 
 #include "app/App.h"
 #include "account/wServerConfig.h"
@@ -22,8 +24,12 @@
 #endif
 
 #include <QAction>
+#include <QHash>
+#include <QSet>
+#include <QTimer>
 #include <QPlainTextEdit>
 #include <QApplication>
+#include <QHash>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QScopeGuard>
@@ -52,6 +58,50 @@ QString notesPath()
     return home().documentsFolder() + "/Quillets";
 }
 
+// The Show menu's item of that name, or the category item of that text.
+QAction *showItem(const QString &name)
+{
+    MenuEN *bar = MenuEN::instance();
+    QAction *item = bar->item(name);
+    for (int i = 1; !item && i <= bar->categoryItemCount(); ++i) {
+        if (bar->categoryItem(i) && bar->categoryItem(i)->text() == name)
+            item = bar->categoryItem(i);
+    }
+    return item;
+}
+
+// The window that has the keyboard focus on the X server (a key typed now goes there).
+xcb_window_t focusOnTheServer()
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_get_input_focus_reply_t *reply =
+        xcb_get_input_focus_reply(x11->connection(), xcb_get_input_focus(x11->connection()), nullptr);
+    const xcb_window_t focus = reply ? reply->focus : xcb_window_t(XCB_WINDOW_NONE);
+    std::free(reply);
+    return focus;
+}
+
+// Counts the key presses that reach each window.
+class KeyCount final : public QObject
+{
+public:
+    KeyCount() { qApp->installEventFilter(this); }
+    ~KeyCount() override { qApp->removeEventFilter(this); }
+    Q_DISABLE_COPY_MOVE(KeyCount)
+    int at(const QWidget *window) const { return m_presses.value(window); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress && watched->isWidgetType())
+            ++m_presses[static_cast<QWidget *>(watched)->window()];
+        return false;
+    }
+
+private:
+    QHash<const QWidget *, int> m_presses;
+};
+
 // Where the X server has the window's top-left corner, in root coordinates.
 QPoint onScreen(QWidget *window)
 {
@@ -71,15 +121,6 @@ QPoint recordPlace(const NoteWindowBase *window)
 {
     const QStringList fields = window->Note->Coordinates.split(QLatin1Char(','));
     return {fields.value(0).toInt(), fields.value(1).toInt()};
-}
-
-xcb_atom_t atom(xcb_connection_t *c, const char *name)
-{
-    xcb_intern_atom_reply_t *reply =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(qstrlen(name)), name), nullptr);
-    const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return value;
 }
 
 // The window manager's frame around the window, as the X server has it, in root coordinates.
@@ -103,57 +144,6 @@ QRect frameOnScreen(QWidget *window)
     std::free(reply);
     return QRect(onScreen(window), window->size()).adjusted(-left, -top, right, bottom);
 }
-
-// Asks the window manager, after everything this program asked of the X server so far, for the
-// frame of a window it does not manage. It handles its requests in turn, so once the answer is
-// there, every map it was asked for before was handled, its placement of the window included.
-class WindowManagerSync
-{
-public:
-    WindowManagerSync()
-    {
-        auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-        m_c = x11->connection();
-        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data;
-        m_root = screen->root;
-        m_probe = xcb_generate_id(m_c);
-        xcb_create_window(m_c, XCB_COPY_FROM_PARENT, m_probe, m_root, 0, 0, 1, 1, 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
-        m_request = atom(m_c, "_NET_REQUEST_FRAME_EXTENTS");
-        m_extents = atom(m_c, "_NET_FRAME_EXTENTS");
-    }
-    ~WindowManagerSync() { xcb_destroy_window(m_c, m_probe); }
-    Q_DISABLE_COPY_MOVE(WindowManagerSync)
-
-    void ask()
-    {
-        xcb_delete_property(m_c, m_probe, m_extents);
-        xcb_client_message_event_t message{};
-        message.response_type = XCB_CLIENT_MESSAGE;
-        message.format = 32;
-        message.window = m_probe;
-        message.type = m_request;
-        xcb_send_event(m_c, 0, m_root,
-                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char *>(&message));
-        xcb_flush(m_c);
-    }
-    bool answered() const
-    {
-        xcb_get_property_reply_t *reply = xcb_get_property_reply(
-            m_c, xcb_get_property(m_c, 0, m_probe, m_extents, XCB_ATOM_CARDINAL, 0, 4), nullptr);
-        const bool there = reply && reply->value_len == 4;
-        std::free(reply);
-        return there;
-    }
-
-private:
-    xcb_connection_t *m_c = nullptr;
-    xcb_window_t m_root = XCB_WINDOW_NONE;
-    xcb_window_t m_probe = XCB_WINDOW_NONE;
-    xcb_atom_t m_request = XCB_ATOM_NONE;
-    xcb_atom_t m_extents = XCB_ATOM_NONE;
-};
 
 // A returning user's preferences and one Free layer over the whole screen for the given categories,
 // so every note stands where its record says.
@@ -345,12 +335,16 @@ private slots:
     void cleanup();
     void filtersKeepPlaces_data();
     void filtersKeepPlaces();
+    void filtersKeepTheFocusShown_data();
+    void filtersKeepTheFocusShown();
     void sheetFrameStaysOnTheScreen_data();
     void sheetFrameStaysOnTheScreen();
     void screenChangeKeepsPlaces_data();
     void screenChangeKeepsPlaces();
     void windowsOpenWhereTheyWere_data();
     void windowsOpenWhereTheyWere();
+    void rungNotesGoToTheirLayer_data();
+    void rungNotesGoToTheirLayer();
 };
 
 void tst_WindowManager::initTestCase()
@@ -435,13 +429,8 @@ void tst_WindowManager::filtersKeepPlaces()
     zOrovGlobals::zOrovSaveAll();
     const QByteArray before = readBytes(notesPath());
 
-    MenuEN *bar = MenuEN::instance();
     for (const QString &step : steps) {
-        QAction *item = bar->item(step);
-        for (int i = 1; !item && i <= bar->categoryItemCount(); ++i) {
-            if (bar->categoryItem(i) && bar->categoryItem(i)->text() == step)
-                item = bar->categoryItem(i);
-        }
+        QAction *item = showItem(step);
         QVERIFY2(item, qPrintable(step));
         item->trigger();
         sync.ask();
@@ -467,6 +456,87 @@ void tst_WindowManager::filtersKeepPlaces()
 
     App::instance()->doQuit();
     QCOMPARE(readBytes(notesPath()), before);
+}
+
+void tst_WindowManager::filtersKeepTheFocusShown_data()
+{
+    QTest::addColumn<int>("focused"); // the note the user clicked last
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<int>("keeps"); // the note with the focus after them (-1: any that shows)
+    // Notes 0 and 3 are new, 1 and 3 are "Work".
+    QTest::newRow("new-hides-the-focused-note") << 1 << QStringList{"miShowNotesNew"} << -1;
+    QTest::newRow("category-hides-the-focused-note") << 1 << QStringList{"Default"} << -1;
+    QTest::newRow("new-keeps-a-new-focused-note") << 0 << QStringList{"miShowNotesNew"} << 0;
+    // The notes that come to show take the focus from no one.
+    QTest::newRow("all-keeps-the-focused-note") << 3 << QStringList{"miShowNotesNew", "miShowNotesAll"} << 3;
+}
+
+// A show filter that hides the note with the keyboard focus hands the focus to a note that shows,
+// so a key typed next reaches a window on the screen; the notes that come to show take it from no
+// one.
+void tst_WindowManager::filtersKeepTheFocusShown()
+{
+    QFETCH(int, focused);
+    QFETCH(QStringList, steps);
+    QFETCH(int, keeps);
+    writeFreeLayerData({"Default", "Work"});
+    QByteArray file = "<root><notes>";
+    const char *const categories[] = {"Default", "Work", "Default", "Work"};
+    for (int i = 0; i < 4; ++i)
+        file += QStringLiteral("<note id=\"4000000000%1\" message=\"%2\" theme=\"Default\" category=\"%3\" "
+                               "from=\"Anna\" origin=\"H\" coordinates=\"%4,%5,180,0\" isnew=\"%6\"/>")
+                    .arg(i + 1)
+                    .arg(QString::fromLatin1(QByteArray("note " + QByteArray::number(i)).toBase64()),
+                         QLatin1String(categories[i]))
+                    .arg(60 + 300 * i)
+                    .arg(120)
+                    .arg(i == 0 || i == 3 ? "True" : "False")
+                    .toUtf8();
+    writeBytes(notesPath(), file + "</notes></root>");
+    App::instance()->Event_Open();
+    QVERIFY(App::instance()->ProgramStarted);
+    const QList<QPointer<NoteWindowBase>> windows = zOrovGlobals::zOrovWindows();
+    QCOMPARE(windows.size(), 4);
+    WindowManagerSync sync;
+    sync.ask();
+    QTRY_VERIFY(sync.answered());
+    // The user picks the note (as from a task list: the window manager's own activation). The first
+    // activation of a program the window manager has not focused yet brings the program forward
+    // (openbox focuses its latest window); the next one picks the note.
+    const auto pick = [&windows, focused] {
+        return xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+                        QString::number(windows.at(focused)->winId())});
+    };
+    QVERIFY(pick());
+    QTRY_VERIFY(qobject_cast<NoteWindowBase *>(QApplication::activeWindow()));
+    QVERIFY(pick());
+    QTRY_COMPARE(QApplication::activeWindow(), windows.at(focused).data());
+    QTRY_COMPARE(focusOnTheServer(), xcb_window_t(windows.at(focused)->winId()));
+
+    for (const QString &step : steps) {
+        QAction *item = showItem(step);
+        QVERIFY2(item, qPrintable(step));
+        item->trigger();
+        sync.ask();
+        QTRY_VERIFY(sync.answered());
+    }
+    const auto holder = [&windows]() -> QWidget * {
+        for (const QPointer<NoteWindowBase> &window : windows) {
+            if (window && window->isVisible() && focusOnTheServer() == xcb_window_t(window->winId()))
+                return window;
+        }
+        return nullptr;
+    };
+    QTRY_VERIFY(holder());
+    QWidget *note = holder();
+    if (keeps >= 0)
+        QCOMPARE(note, windows.at(keeps).data());
+    QTRY_COMPARE(QApplication::activeWindow(), note);
+    // A key typed now reaches it.
+    KeyCount keys;
+    QVERIFY(xdotoolKey(QStringLiteral("shift")));
+    QTRY_VERIFY(keys.at(note) > 0);
+    App::instance()->doQuit();
 }
 
 void tst_WindowManager::sheetFrameStaysOnTheScreen_data()
@@ -713,6 +783,94 @@ void tst_WindowManager::windowsOpenWhereTheyWere()
         QCOMPARE(remembered(), before);
     }
     App::instance()->doQuit();
+}
+
+void tst_WindowManager::rungNotesGoToTheirLayer_data()
+{
+    QTest::addColumn<int>("animation"); // 2 shakes, 4 points
+    QTest::newRow("shake") << 2;
+    QTest::newRow("pointing") << 4;
+}
+
+// Alarms missed while the program was not running ring together at the start and switch their
+// notes to a category on a layer of its own: on the X server as in the program, every rung note
+// stands in that layer's area on a spot of its own, and quitting writes it there.
+void tst_WindowManager::rungNotesGoToTheirLayer()
+{
+    QFETCH(int, animation);
+    gPreferences::gPrefNewRun();
+    writeBytes(prefsPath(), "<preferences><menubariconshow>False</menubariconshow><noteshow>##1##</noteshow>"
+                            "<localpath>" +
+                                notesPath().toUtf8() + "</localpath></preferences>");
+    const QRect defaultArea(20, 40, 600, 700);
+    const QRect rangArea(660, 40, 600, 700);
+    QByteArray layers = "<layers>";
+    for (const auto &[name, area] : {std::pair{"Default", defaultArea}, std::pair{"Rang", rangArea}})
+        layers +=
+            QStringLiteral("<layer description=\"%1\" screen=\"0\" type=\"1\" sort=\"0\" coordleft=\"%2\" "
+                           "coordtop=\"%3\" coordwidth=\"%4\" coordheight=\"%5\" betweenhor=\"5\" "
+                           "betweenver=\"5\" sortfilltype=\"H\"/>")
+                .arg(QLatin1String(name))
+                .arg(area.left())
+                .arg(area.top())
+                .arg(area.width())
+                .arg(area.height())
+                .toUtf8();
+    writeBytes(gPreferences::gPrefDataFolder() + "/QuilletLayers", layers + "</layers>");
+    writeBytes(gPreferences::gPrefDataFolder() + "/QuilletCategories",
+               "<root><categories><category name=\"Default\" layer=\"Default\"/>"
+               "<category name=\"Rang\" layer=\"Rang\"/></categories></root>");
+    const int notes = 30;
+    const int due = 25;
+    QByteArray file = "<root><notes>";
+    for (int i = 0; i < notes; ++i)
+        file += QStringLiteral("<note id=\"%1\" message=\"%2\" theme=\"Default\" category=\"Default\" "
+                               "from=\"Anna\" origin=\"H\" coordinates=\"0,0,100,0\" alarmactive=\"True\" "
+                               "alarmcategory=\"Rang\" alarmsound=\"Built-in\" alarmanimation=\"%3\" "
+                               "alarmdate=\"%4\"/>")
+                    .arg(31000000000LL + i)
+                    .arg(QString::fromLatin1(QByteArray::number(i).toBase64()))
+                    .arg(animation)
+                    .arg(QLatin1String(i < due ? "2001-01-01 00:00:00" : "2999-01-01 00:00:00"))
+                    .toUtf8();
+    writeBytes(notesPath(), file + "</notes></root>");
+
+    App::instance()->Event_Open();
+    QVERIFY(App::instance()->ProgramStarted);
+    const QList<QPointer<NoteWindowBase>> windows = zOrovGlobals::zOrovWindows();
+    QCOMPARE(windows.size(), qsizetype(notes));
+    QTRY_COMPARE_WITH_TIMEOUT(notesOfCategory(windows, QStringLiteral("Rang")), qsizetype(due), 10000);
+    const auto areaOf = [&](const QString &category) {
+        return category == QLatin1String("Rang") ? rangArea : defaultArea;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(notesSettledInTheirAreas(windows, areaOf), 10000);
+    WindowManagerSync sync;
+    sync.ask();
+    QTRY_VERIFY(sync.answered());
+    QSet<QPoint> spots;
+    QHash<QString, QPoint> places;
+    for (const QPointer<NoteWindowBase> &window : windows) {
+        QVERIFY(window);
+        const QString id = window->Note->ID;
+        const QRect area = window->Note->Category == QLatin1String("Rang") ? rangArea : defaultArea;
+        QVERIFY2(area.contains(window->geometry()), qPrintable(id));
+        QTRY_COMPARE(onScreen(window), window->pos());
+        QVERIFY2(!spots.contains(window->pos()), qPrintable(id));
+        spots.insert(window->pos());
+        QCOMPARE(recordPlace(window), window->pos());
+        places.insert(id, window->pos());
+    }
+
+    App::instance()->doQuit();
+    const QByteArray saved = readBytes(notesPath());
+    for (auto it = places.cbegin(); it != places.cend(); ++it) {
+        const qsizetype at = saved.indexOf(QByteArray("id=\"" + it.key().toUtf8() + '"'));
+        QVERIFY(at >= 0);
+        const QByteArray element = saved.mid(at, saved.indexOf("/>", at) - at);
+        QVERIFY2(element.contains(QByteArray("coordinates=\"" + QByteArray::number(it.value().x()) + ',' +
+                                             QByteArray::number(it.value().y()) + ',')),
+                 element.constData());
+    }
 }
 
 QUILLET_TEST_MAIN(tst_WindowManager)

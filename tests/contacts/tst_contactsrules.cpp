@@ -379,7 +379,7 @@ void tst_ContactsRules::senderComesToContact_data()
     QTest::addColumn<bool>("refused");
     QTest::addColumn<bool>("added");
     const QString sales = QStringLiteral("Sales");
-    // Sales and Ruth are blacklisted: whatever looks like one of them is that one.
+    // Sales, Ruth and "kaku" in katakana are blacklisted: whatever looks like one of them is that one.
     QTest::newRow("blacklisted-name") << sales << sales << true << false;
     QTest::newRow("combining-grapheme-joiner") << QStringLiteral("Sales\u034F") << sales << true << false;
     QTest::newRow("variation-selector") << QStringLiteral("Sal\uFE0Fes") << sales << true << false;
@@ -397,6 +397,23 @@ void tst_ContactsRules::senderComesToContact_data()
         << QStringLiteral("\U0001D412\U0001D41A\U0001D425\U0001D41E\U0001D42C") << sales << true << false;
     QTest::newRow("cyrillic-a") << QStringLiteral("S\u0430les") << sales << true << false;
     QTest::newRow("capital-i-for-l") << QStringLiteral("SaIes") << sales << true << false;
+    // Small capitals, most of which Unicode's look-alike list keeps as they are.
+    QTest::newRow("small-capitals") << QStringLiteral("\uA731\u1D00\u029F\u1D07\uA731") << sales << true
+                                    << false;
+    QTest::newRow("small-capital-a") << QStringLiteral("S\u1D00les") << sales << true << false;
+    // A mark under (or over) every letter, as combining marks or in letters made with one.
+    QTest::newRow("low-line-under-every-letter")
+        << QStringLiteral("S\u0332a\u0332l\u0332e\u0332s\u0332") << sales << true << false;
+    QTest::newRow("dot-below-every-letter")
+        << QStringLiteral("S\u0323a\u0323l\u0323e\u0323s\u0323") << sales << true << false;
+    QTest::newRow("dot-below-letters-made-whole")
+        << QStringLiteral("\u1E62\u1EA1\u1E37\u1EB9\u1E63") << sales << true << false;
+    QTest::newRow("acute-over-e") << QStringLiteral("Sal\u00E9s") << sales << true << false;
+    QTest::newRow("dot-below-and-cyrillic-a")
+        << QStringLiteral("S\u0323\u0430\u0323les") << sales << true << false;
+    // The marks that make the letters of other scripts stay: "gaku" is not the blacklisted "kaku".
+    QTest::newRow("kana-voicing-mark-kept")
+        << QStringLiteral("\u30AC\u30AF") << QStringLiteral("\u30AC\u30AF") << false << true;
     // Letters Unicode's look-alike list leaves to the fullwidth forms' folding into plain ones.
     QTest::newRow("fullwidth-r-u-t-h")
         << QStringLiteral("\uFF32\uFF55\uFF54\uFF48") << QStringLiteral("Ruth") << true << false;
@@ -411,6 +428,8 @@ void tst_ContactsRules::senderComesToContact_data()
                                           << QStringLiteral("\u0420\u0430\u0441\u0435") << false << true;
     QTest::newRow("trusted-fullwidth") << QStringLiteral("\uFF30\uFF41\uFF43\uFF45")
                                        << QStringLiteral("\uFF30\uFF41\uFF43\uFF45") << false << true;
+    QTest::newRow("trusted-accent") << QStringLiteral("Pac\u00E9") << QStringLiteral("Pac\u00E9") << false
+                                    << true;
     QTest::newRow("trusted-capital-i") << QStringLiteral("PaIe") << QStringLiteral("PaIe") << false << true;
 }
 
@@ -424,13 +443,14 @@ void tst_ContactsRules::senderComesToContact()
     QFETCH(bool, added);
     addContact(QStringLiteral("Sales"), true, false, false, QString(), QString());
     addContact(QStringLiteral("Ruth"), true, false, false, QString(), QString());
+    addContact(QStringLiteral("\u30AB\u30AF"), true, false, false, QString(), QString());
     addContact(QStringLiteral("Pace"), false, false, false, QString(), QString());
     addContact(QStringLiteral("Pale"), false, false, false, QString(), QString());
     QCOMPARE(gContacts::ContactsSenderContact(gContacts::ContactsSenderName(sent)), contact);
     const auto decision = gContacts::ContactsReceiveRules(Transport::LocalNetwork, {sent, {}, {}, {}});
     QTEST(decision.refused, "refused");
     QCOMPARE(decision.senderAdded, added);
-    QCOMPARE(gContacts::ContactsCount(), added ? 5 : 4);
+    QCOMPARE(gContacts::ContactsCount(), added ? 6 : 5);
     QCOMPARE(gContacts::Contacts().back().User, added ? contact : QStringLiteral("Pale"));
 }
 

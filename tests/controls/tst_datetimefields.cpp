@@ -73,6 +73,8 @@ private slots:
     void timeSetCurrentTimeFromParts();
     void timeLocaleFormats_data();
     void timeLocaleFormats();
+    void wholeTextShows_data();
+    void wholeTextShows();
 };
 
 void tst_DateTimeFields::dateFormatParser_data()
@@ -566,6 +568,75 @@ void tst_DateTimeFields::timeLocaleFormats()
     TimeFieldYlm field;
     field.SetCurrentTime(QDateTime(QDate(2009, 3, 7), QTime(21, 5)));
     QTEST(field.text(), "shown");
+}
+
+// A field laid out narrower than its text (as the windows lay them out) takes the room its whole
+// text needs in the locale's form: with its last part selected, the text neither starts left of
+// the field nor ends right of it.
+void tst_DateTimeFields::wholeTextShows_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QDateTime>("value");
+    QTest::addColumn<int>("width"); // as laid out
+    QTest::addColumn<int>("lastPart");
+    const QDate day(2025, 11, 28);
+    QTest::newRow("time-en_US-morning")
+        << "time"
+        << "en_US" << QDateTime(day, QTime(11, 12)) << 40 << int(TimeFieldYlm::Marker);
+    QTest::newRow("time-en_US-evening")
+        << "time"
+        << "en_US" << QDateTime(day, QTime(23, 58)) << 40 << int(TimeFieldYlm::Marker);
+    QTest::newRow("time-en_US-send-window")
+        << "time"
+        << "en_US" << QDateTime(day, QTime(10, 58)) << 56 << int(TimeFieldYlm::Marker);
+    QTest::newRow("time-en_CA-dotted-marker")
+        << "time"
+        << "en_CA" << QDateTime(day, QTime(23, 58)) << 40 << int(TimeFieldYlm::Marker);
+    QTest::newRow("time-de_DE") << "time"
+                                << "de_DE" << QDateTime(day, QTime(23, 58)) << 40
+                                << int(TimeFieldYlm::Minute);
+    QTest::newRow("date-en_US") << "date"
+                                << "en_US" << QDateTime(day, QTime(11, 12)) << 80 << int(DateFieldYlm::Year);
+    QTest::newRow("date-de_DE") << "date"
+                                << "de_DE" << QDateTime(day, QTime(11, 12)) << 80 << int(DateFieldYlm::Year);
+}
+
+void tst_DateTimeFields::wholeTextShows()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, locale);
+    QFETCH(QDateTime, value);
+    QFETCH(int, width);
+    QFETCH(int, lastPart);
+    QLocale::setDefault(QLocale(locale));
+    QWidget window;
+    window.resize(300, 60);
+    auto *time = kind == QLatin1String("time") ? new TimeFieldYlm(&window) : nullptr;
+    auto *date = time ? nullptr : new DateFieldYlm(&window);
+    cPartField *field = time ? static_cast<cPartField *>(time) : date;
+    field->setGeometry(10, 20, width, 20);
+    QFont font = field->font();
+    font.setPixelSize(11);
+    field->setFont(font);
+    if (time)
+        time->SetCurrentTime(value);
+    else
+        date->SetCurrentDate(value);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    field->setFocus();
+    QTRY_VERIFY(field->HasFocus);
+    for (int i = 0; i < 3 && (time ? time->selectedPart() : date->selectedPart()) != lastPart; ++i)
+        QTest::keyClick(field, Qt::Key_Right);
+    QCOMPARE(time ? time->selectedPart() : date->selectedPart(), lastPart);
+    (void)field->grab(); // the text is scrolled as it is painted
+    const int middle = field->height() / 2;
+    QCOMPARE(field->cursorPositionAt(QPoint(0, middle)), 0);
+    QCOMPARE(field->cursorPositionAt(QPoint(field->width() - 1, middle)), int(field->text().size()));
+    QVERIFY(field->width() >= width);
+    QCOMPARE(field->x(), 10);
 }
 
 QUILLET_TEST_MAIN(tst_DateTimeFields)

@@ -6,6 +6,7 @@
 #include "FixedInfoLoader.h"
 #include "QuilletTest.h"
 #include "SavingNoteWindow.h"
+#include "TestServer.h"
 
 #include "app/App.h"
 #include "shell/ConnectionPoints.h"
@@ -28,8 +29,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QObject>
+#include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 namespace ServerFixture {
@@ -75,10 +78,15 @@ inline QStringList withFaults(const QString &stateName, const QStringList &verbs
     return arguments;
 }
 
-inline QByteArray heldNote(const char *id, const char *origin, const QByteArray &text)
+// A note element as the notes file holds it; from, creation and "onserver" as a server note has
+// them where given.
+inline QByteArray heldNote(const char *id, const char *origin, const QByteArray &text,
+                           const QByteArray &from = QByteArrayLiteral("bob"), const QByteArray &created = {},
+                           bool onServer = false)
 {
-    return QByteArray("<note id=\"") + id + "\" from=\"bob\" origin=\"" + origin + "\" message=\"" +
-           text.toBase64() + "\" category=\"Default\" theme=\"Default\"/>";
+    return QByteArray("<note id=\"") + id + "\" from=\"" + from + "\" origin=\"" + origin + "\" message=\"" +
+           text.toBase64() + "\"" + (created.isEmpty() ? QByteArray() : " datecreated=\"" + created + "\"") +
+           (onServer ? " onserver=\"True\"" : "") + " category=\"Default\" theme=\"Default\"/>";
 }
 
 inline QJsonObject serverNote(const QString &id, const QString &from, const QString &wire,
@@ -149,6 +157,66 @@ inline void addTalkFaultRows()
     QTest::newRow("error-keeps-pending-going")
         << QStringList{"error deleteallnotes 1310"} << QStringList{"deleteallnotes", "deleteallloadednotes"}
         << 1310 << QStringList{"deleteallnotes", "deleteallloadednotes"};
+}
+
+// A server client as the tests of a server that numbers again drive it: the online server's or the
+// sub-server's.
+struct ClientCalls
+{
+    QStringList serverArguments; // the test server's, besides its state file
+    std::function<void(int port)> start;
+    std::function<void()> quit;
+    std::function<qint64(const QString &command, const QString &value)> put;
+    std::function<QString(const QString &text, const QString &recipient)> encode;
+    std::function<int()> error;
+    cServerEngine *engine = nullptr;
+};
+
+// A server's state restored from an older copy: alice sends herself "first", fetches it, the state
+// file is replaced by the copy taken before that note was made (or after, before its fetch), she
+// sends herself "second" (only after a copy from before the note) and fetches and synchronises.
+// The server's faults and the texts held at the end, in store order, come back.
+inline void restoreAndFetch(const ClientCalls &client, const QString &state, bool copiedBeforeTheNote,
+                            QStringList &held, QList<QJsonObject> &faults)
+{
+    const QString copy = state + QStringLiteral(".copy");
+    QFile::remove(copy);
+    if (copiedBeforeTheNote)
+        QVERIFY(QFile::copy(state, copy));
+    QSignalSpy finished(client.engine, &cServerEngine::runFinished);
+    const auto run = [&](const QString &command, const QString &value) {
+        QVERIFY(client.put(command, value) != 0);
+        QVERIFY(finished.wait(30000));
+        QCOMPARE(client.error(), 0);
+    };
+    const auto putToSelf = [&](const QString &text) {
+        run(QStringLiteral("putnote"),
+            QStringList{"alice", client.encode(text, QStringLiteral("alice")), "Default", "Default",
+                        zOrovGlobals::zOrovCRCCalculate(text), "", "", "", ""}
+                .join(kSep));
+    };
+    const QStringList arguments = client.serverArguments + QStringList{QStringLiteral("--state"), state};
+    {
+        TestServer server(arguments);
+        client.start(server.port());
+        putToSelf(QStringLiteral("first"));
+        if (!copiedBeforeTheNote)
+            QVERIFY(QFile::copy(state, copy));
+        run(QStringLiteral("getnotes"), QString());
+        client.quit();
+    }
+    QVERIFY(QFile::remove(state));
+    QVERIFY(QFile::copy(copy, state));
+    TestServer server(arguments);
+    client.start(server.port());
+    if (copiedBeforeTheNote)
+        putToSelf(QStringLiteral("second"));
+    run(QStringLiteral("getnotes"), QString());
+    run(QStringLiteral("synchronize"), QString());
+    held.clear();
+    for (const std::shared_ptr<cNote> &note : zOrovGlobals::iNotes()->NoteArray)
+        held << note->Message;
+    faults = server.events(QStringLiteral("fault"));
 }
 
 } // namespace ServerFixture

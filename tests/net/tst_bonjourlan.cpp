@@ -95,6 +95,8 @@ private slots:
     void publishedPeers_data();
     void publishedPeers();
     void sameAddressReplacesAndLostRemoves();
+    void lostPeerTakesItsOwnRow_data();
+    void lostPeerTakesItsOwnRow();
     void movedPeerKeepsOneEntry();
     void hostWithoutAddressWaitsForIt();
     void registerTwiceAndUnregisterTwice();
@@ -198,9 +200,8 @@ void tst_BonjourLan::publishedPeers_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("entry");
     const QString address = QStringLiteral("10.250.0.24");
-    // Names of this test program's own, and one per row: a peer that goes takes every entry of its
-    // name off the list, so another test program's peer, or the row before's peer withdrawn late
-    // on a busy daemon, would take this row's entry with it.
+    // Names of this test program's own, and one per row: another test program's peer, or the row
+    // before's peer withdrawn late on a busy daemon, stays out of this row's entries.
     const QString own = QString::number(QCoreApplication::applicationPid());
     QTest::newRow("one-text") << QStringList{"-s", "bob" + own + ";box;Y", kType, "23456", "x|y"}
                               << "bob" + own
@@ -263,7 +264,7 @@ void tst_BonjourLan::sameAddressReplacesAndLostRemoves()
     QCOMPARE(gBonjour::BonjourUsers().size(), 3);
     QVERIFY(entryOf("bob").isEmpty());
 
-    // A peer that goes is removed with every entry of its own name (here one of another computer).
+    // A peer that goes takes its own entry only: carol on box, another computer, stays.
     gBonjour::gBonjourRegister();
     const QString carolHost = ownHost("carol");
     const auto record = publishHost(carolHost, "10.250.0.23");
@@ -271,11 +272,88 @@ void tst_BonjourLan::sameAddressReplacesAndLostRemoves()
     auto carol =
         std::make_unique<AvahiPublisher>(QStringList{"-s", "-H", carolHost, "carol;box2;Y", kType, "23467"});
     QVERIFY(carol->established());
-    QVERIFY(waitFor(
-        [] { return gBonjour::BonjourUsers().filter(QRegularExpression("^carol\\|")).size() == 2; }, 20000));
+    const auto carols = [] {
+        return gBonjour::BonjourUsers().filter(QRegularExpression("^carol\\|"));
+    };
+    QVERIFY(waitFor([&] { return carols().size() == 2; }, 20000));
     carol->stop();
-    QVERIFY(waitFor([] { return entryOf("carol").isEmpty(); }, 20000));
+    QVERIFY2(waitFor([&] { return carols().size() < 2; }, 20000), qPrintable(carols().join('\n')));
+    QCOMPARE(carols(), QStringList{"carol|_quillet._tcp.|local.|" + ip + "|23467|||box|Y"});
     QVERIFY(!entryOf("first").isEmpty());
+}
+
+void tst_BonjourLan::lostPeerTakesItsOwnRow_data()
+{
+    // Each service "<instance> <host> <address> <port>", published in this order; the one at
+    // leaving stops; the entries of staying remain. The own name is this program's own, so that
+    // other test programs' peers never stand in the rows.
+    QTest::addColumn<QStringList>("services");
+    QTest::addColumn<int>("leaving");
+    QTest::addColumn<QList<int>>("staying");
+    const QString desk = "Desk" + QString::number(QCoreApplication::applicationPid());
+    const QStringList twoComputers{desk + ";desk-pc;Y desk 10.250.0.31 23471",
+                                   desk + ";desk2-pc;Y desk2 10.250.0.32 23472"};
+    QTest::newRow("second-computer-leaves") << twoComputers << 1 << QList<int>{0};
+    QTest::newRow("first-computer-leaves") << twoComputers << 0 << QList<int>{1};
+    // The computer published itself again as not accepting notes: the new service took the entry
+    // of its address, and the old one's going takes nothing.
+    QTest::newRow("same-computer-new-letter")
+        << QStringList{desk + ";desk-pc;Y desk 10.250.0.31 23471", desk + ";desk-pc;N desk 10.250.0.31 23471"}
+        << 0 << QList<int>{1};
+}
+
+void tst_BonjourLan::lostPeerTakesItsOwnRow()
+{
+    // "Desk" on two computers is two people: one computer that leaves the network takes its own
+    // row off the list, never the other's.
+    QFETCH(QStringList, services);
+    QFETCH(int, leaving);
+    QFETCH(QList<int>, staying);
+    gBonjour::gBonjourRegister();
+    QVERIFY(gBonjour::BonjourRegistered());
+    const QString name = services.constFirst().section(';', 0, 0);
+    const auto listed = [](const QString &own) {
+        return gBonjour::BonjourUsers().filter(QRegularExpression("^" + own + "\\|"));
+    };
+    // A witness that leaves after the leaving service: once its entry is gone, the news of the
+    // other's going has been taken too.
+    const QString witnessName = "witness" + QString::number(QCoreApplication::applicationPid());
+    services.append(witnessName + ";box;Y lostwitness 10.250.0.33 23473");
+    std::vector<std::unique_ptr<AvahiPublisher>> records;
+    std::vector<std::unique_ptr<AvahiPublisher>> publishers;
+    QStringList entries;
+    QStringList hosts;
+    for (const QString &service : std::as_const(services)) {
+        const QStringList part = service.split(' ');
+        const QString hostName = ownHost(part.at(1));
+        if (!hosts.contains(hostName)) {
+            hosts << hostName;
+            records.push_back(publishHost(hostName, part.at(2)));
+            QVERIFY(records.back());
+        }
+        publishers.push_back(std::make_unique<AvahiPublisher>(
+            QStringList{"-s", "-H", hostName, part.at(0), kType, part.at(3)}));
+        QVERIFY(publishers.back()->established());
+        const QStringList instance = part.at(0).split(';');
+        entries << instance.at(0) + "|_quillet._tcp.|local.|" + part.at(2) + '|' + part.at(3) + "|||" +
+                       instance.at(1) + '|' + instance.at(2);
+        // In order: a later service of an address takes the entry of the earlier.
+        QVERIFY2(waitFor([&] { return gBonjour::BonjourUsers().contains(entries.constLast()); }, 30000),
+                 qPrintable(gBonjour::BonjourUsers().join('\n')));
+    }
+    QStringList stay;
+    for (const int index : std::as_const(staying))
+        stay << entries.at(index);
+    for (const QString &entry : std::as_const(stay))
+        QVERIFY2(listed(name).contains(entry), qPrintable(listed(name).join('\n')));
+
+    publishers.at(size_t(leaving))->stop();
+    publishers.back()->stop();
+    QVERIFY2(
+        waitFor([&] { return listed(witnessName).isEmpty() && !listed(name).contains(entries.at(leaving)); },
+                30000),
+        qPrintable(gBonjour::BonjourUsers().join('\n')));
+    QCOMPARE(listed(name), stay);
 }
 
 void tst_BonjourLan::movedPeerKeepsOneEntry()

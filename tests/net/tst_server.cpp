@@ -102,6 +102,10 @@ private slots:
     void refreshTime();
     void import_data();
     void import();
+    void heldIdentifier_data();
+    void heldIdentifier();
+    void numberedAgain_data();
+    void numberedAgain();
     void deleteAll_data();
     void deleteAll();
     void fetchThree();
@@ -603,9 +607,10 @@ void tst_Server::import_data()
         << false;
     QTest::newRow("blacklisted") << rec("mallory", "hi", "Blue", "", "") << "" << true << ""
                                  << "" << false << "" << QString() << false;
-    QTest::newRow("held-S-replaced") << rec("carol", "new", "", "", "0000-00-00 00:00:00") << "S" << false
-                                     << "Default"
-                                     << "new" << true << fixed << QString() << false;
+    // Another note under the identifier (heldIdentifier has the rows of the same note again).
+    QTest::newRow("held-S-other-note-kept")
+        << rec("carol", "new", "", "", "0000-00-00 00:00:00") << "S" << false << "Default"
+        << "new" << true << fixed << QString() << false;
     // The sub-server numbers from 1 too: a note of another origin under the identifier stays beside the new
     // one.
     QTest::newRow("held-L-kept-beside") << rec("carol", "new", "", "", "") << "L" << false << "Default"
@@ -681,11 +686,127 @@ void tst_Server::import()
         QVERIFY(held);
         QCOMPARE(held->Message, QStringLiteral("old"));
     }
+    if (heldOrigin == QLatin1String("S")) {
+        QCOMPARE(zOrovGlobals::iNotes()->NoteArray.size(), 2);
+        QCOMPARE(zOrovGlobals::iNotes()->NoteArray.first()->Message, QStringLiteral("old"));
+    }
     QVERIFY(note->IsNew);
     QCOMPARE(note->Theme, theme);
     QCOMPARE(note->AlarmActive, alarm);
     if (alarm)
         QCOMPARE(note->AlarmDate, QDateTime(QDate(2024, 6, 1), QTime(9, 0)));
+}
+
+// A record under the identifier of a held note of the server: the same note again (sender, creation
+// and text) replaces it; another note (a server that numbers again) is a note of its own, and the
+// held one keeps on under a new identifier, no longer held on the server, with its window.
+void tst_Server::heldIdentifier_data()
+{
+    QTest::addColumn<QByteArray>("from");
+    QTest::addColumn<QByteArray>("created");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("kept"); // the held note stays beside the received one
+    const QByteArray at("2024-01-01 10:00:00");
+    QTest::newRow("same-note-again") << QByteArray("carol") << at << QByteArray("new") << false;
+    QTest::newRow("same-note-sender-in-capitals") << QByteArray("CAROL") << at << QByteArray("new") << false;
+    QTest::newRow("undecrypted-copy-of-the-note")
+        << QByteArray("carol") << at
+        << QByteArray("WARNING: This note is not decrypted with the right encryption key!") << false;
+    QTest::newRow("other-sender") << QByteArray("bob") << at << QByteArray("new") << true;
+    QTest::newRow("other-creation") << QByteArray("carol") << QByteArray("2024-01-01 09:00:00")
+                                    << QByteArray("new") << true;
+    QTest::newRow("other-text") << QByteArray("carol") << at << QByteArray("old") << true;
+}
+
+void tst_Server::heldIdentifier()
+{
+    QFETCH(QByteArray, from);
+    QFETCH(QByteArray, created);
+    QFETCH(QByteArray, text);
+    QFETCH(bool, kept);
+    const QString id = QStringLiteral("012345678901");
+    startStore(heldNote("012345678901", "S", text, from, created, true));
+    const QPointer<NoteWindowBase> heldWindow = zOrovGlobals::zOrovWindows().value(0);
+    QVERIFY(heldWindow);
+    gServer::iServerInit();
+    gServer::iServerQuit(); // puts wait without a run
+    const QString record = QStringList{id,        QStringLiteral("carol"),
+                                       QString(), QStringLiteral("2024-01-01 10:00:00"),
+                                       QString(), b64("new")}
+                               .join(kSep);
+    QVERIFY(engine()->iServerOpenWindow(record));
+    cNotes &notes = *zOrovGlobals::iNotes();
+    QCOMPARE(notes.NoteArray.size(), kept ? 2 : 1);
+    const std::shared_ptr<cNote> received = notes.GetNote(id, QStringLiteral("S"));
+    QVERIFY(received);
+    QCOMPARE(received->Message, QStringLiteral("new"));
+    QVERIFY(received->OnServer);
+    // The server hears of its number once, as the received note's.
+    QCOMPARE(zOrovGlobals::zOrovAlreadyHave(QStringLiteral("S")), QStringLiteral("12345678901"));
+    const QString file = readText(notesPath());
+    QCOMPARE(file.count(QLatin1String("<note ")), kept ? 2 : 1);
+    QCOMPARE(zOrovGlobals::zOrovWindows().contains(heldWindow), kept);
+    if (!kept)
+        return;
+    const std::shared_ptr<cNote> held = notes.NoteArray.first();
+    QCOMPARE(held->Message, QString::fromUtf8(text));
+    QCOMPARE(held->Origin, QStringLiteral("S"));
+    QVERIFY(!held->OnServer);
+    QVERIFY(held->ID != id && !held->ID.startsWith(QLatin1Char('0')));
+    QCOMPARE(heldWindow->Note, held);
+    QCOMPARE(zOrovGlobals::zOrovWindows().size(), 2);
+    QVERIFY(file.contains(QString::fromLatin1(text.toBase64())));
+    QVERIFY(file.contains(QLatin1String("id=\"") + held->ID + QLatin1Char('"')));
+}
+
+// The real server's database restored from an older copy numbers the next note as it numbered one
+// this computer holds: both notes stay, and what the server later says of the number (a
+// synchronisation) reaches the note it holds under it, not the one held here. A copy taken after the
+// note was made, before it was fetched, delivers the same note again: it stays one note.
+void tst_Server::numberedAgain_data()
+{
+    QTest::addColumn<bool>("copiedBeforeTheNote"); // else after the note, before its fetch
+    QTest::addColumn<QStringList>("texts");        // the notes here at the end, in store order
+    QTest::newRow("restored-copy-numbers-again") << true << QStringList{"first", "second"};
+    QTest::newRow("restored-copy-delivers-the-note-again") << false << QStringList{"first"};
+}
+
+void tst_Server::numberedAgain()
+{
+    QFETCH(bool, copiedBeforeTheNote);
+    QFETCH(QStringList, texts);
+    startStore();
+    ClientCalls client;
+    client.start = [this](int port) {
+        startClient(port);
+    };
+    client.quit = [] {
+        gServer::iServerQuit();
+    };
+    client.put = [](const QString &command, const QString &value) {
+        return gServer::iServerCommandPut(command, value);
+    };
+    client.encode = [](const QString &text, const QString &recipient) {
+        return gServer::iServerCryptEncode(text, recipient);
+    };
+    client.error = [] {
+        return gServer::iServerError();
+    };
+    client.engine = engine();
+    QStringList held;
+    QList<QJsonObject> faults;
+    restoreAndFetch(client, writeState(QStringLiteral("numbered.json"), {}), copiedBeforeTheNote, held,
+                    faults);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(held, texts);
+    QVERIFY(faults.isEmpty());
+    // The server's number goes with the note it holds under it.
+    const std::shared_ptr<cNote> numbered = zOrovGlobals::iNotes()->GetNote(QStringLiteral("000000000001"));
+    QVERIFY(numbered);
+    QCOMPARE(numbered->Message, texts.constLast());
+    QVERIFY(numbered->OnServer);
+    QCOMPARE(readText(notesPath()).count(QLatin1String("<note ")), texts.size());
 }
 
 // Deleting all notes asks the server to delete its copies too, and empties the store here even

@@ -117,6 +117,8 @@ private slots:
     void import_data();
     void import();
     void twoServersNumberAlike();
+    void numberedAgain_data();
+    void numberedAgain();
     void faults_data();
     void faults();
     void closeMidBatch();
@@ -738,9 +740,10 @@ void tst_SubServer::import_data()
                                  << "" << true << ""
                                  << "" << false << ""
                                  << "Yellow.x" << false;
-    QTest::newRow("held-L-replaced") << "carol"
-                                     << "L" << false << "Default"
-                                     << "new" << true << fixed << "Yellow.x" << false;
+    // Another note under the identifier: the held one keeps on under a number of its own.
+    QTest::newRow("held-L-other-note-kept") << "carol"
+                                            << "L" << false << "Default"
+                                            << "new" << true << fixed << "Yellow.x" << false;
     // Both servers number from 1: a note of another origin under the identifier stays beside the new one.
     QTest::newRow("held-S-kept-beside") << "carol"
                                         << "S" << false << "Default"
@@ -814,6 +817,13 @@ void tst_SubServer::import()
         const std::shared_ptr<cNote> held = zOrovGlobals::iNotes()->GetNote(id, heldOrigin);
         QVERIFY(held);
         QCOMPARE(held->Message, QStringLiteral("old"));
+        QCOMPARE(zOrovGlobals::zOrovWindows().size(), 2);
+    }
+    if (heldOrigin == QLatin1String("L")) {
+        const std::shared_ptr<cNote> held = zOrovGlobals::iNotes()->NoteArray.constFirst();
+        QCOMPARE(held->Message, QStringLiteral("old"));
+        QCOMPARE(held->Origin, QStringLiteral("L"));
+        QVERIFY(held->ID != id);
         QCOMPARE(zOrovGlobals::zOrovWindows().size(), 2);
     }
     if (packed) {
@@ -913,6 +923,57 @@ QString tst_SubServer::writeState(const QString &notes)
                 R"(}],"vouchers":{},"next":1})")
                    .toUtf8());
     return state;
+}
+
+// The sub-server's database restored from an older copy numbers the next note as it numbered one
+// held here: both notes stay, and its synchronisation, which compares the note it holds under the
+// number with the one held here under it, leaves the held note's text alone. A copy taken after the
+// note was made, before it was fetched, delivers the same note again: it stays one note.
+void tst_SubServer::numberedAgain_data()
+{
+    QTest::addColumn<bool>("copiedBeforeTheNote"); // else after the note, before its fetch
+    QTest::addColumn<QStringList>("texts");        // the notes here at the end, in store order
+    QTest::newRow("restored-copy-numbers-again") << true << QStringList{"first", "second"};
+    QTest::newRow("restored-copy-delivers-the-note-again") << false << QStringList{"first"};
+}
+
+void tst_SubServer::numberedAgain()
+{
+    QFETCH(bool, copiedBeforeTheNote);
+    QFETCH(QStringList, texts);
+    startStore();
+    ServerFixture::ClientCalls client;
+    client.serverArguments = {QStringLiteral("--subserver"), QStringLiteral("Office")};
+    client.start = [](int port) {
+        foundAt(port);
+        gQLSSServer::gQLSServerInit();
+    };
+    client.quit = [] {
+        gQLSSServer::gQLSServerQuit();
+    };
+    client.put = [](const QString &command, const QString &value) {
+        return gQLSSServer::gQLSServerCommandPut(command, value);
+    };
+    client.encode = [](const QString &text, const QString &recipient) {
+        return gQLSSServer::gQLSServerCryptEncode(text, recipient);
+    };
+    client.error = [] {
+        return gQLSSServer::gQLSServerError();
+    };
+    client.engine = engine();
+    QStringList held;
+    QList<QJsonObject> faults;
+    ServerFixture::restoreAndFetch(client, writeState(QStringLiteral("[]")), copiedBeforeTheNote, held,
+                                   faults);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(held, texts);
+    QVERIFY(faults.isEmpty());
+    const std::shared_ptr<cNote> numbered =
+        zOrovGlobals::iNotes()->GetNote(QStringLiteral("000000000001"), QStringLiteral("L"));
+    QVERIFY(numbered);
+    QCOMPARE(numbered->Message, texts.constLast());
+    QCOMPARE(readText(notesPath()).count(QLatin1String("<note ")), texts.size());
 }
 
 void tst_SubServer::faults_data()

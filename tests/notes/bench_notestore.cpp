@@ -1,11 +1,13 @@
 // Times the notes store against the bare library on a large notes file and reports three ratios:
-// loading against parsing the same file; saving a store in which a note changed (its whole text made
+// loading against parsing the same file and decoding every message (Base64, then UTF-8), as a load
+// of notes that show must; saving a store in which a note changed (its whole text made
 // again) against pugixml making the text of its own copy with the same change and QSaveFile writing
 // it; saving an unchanged store (the text kept from the last save) against QSaveFile writing the same
 // bytes. Each pair runs in alternating rounds, the program first in even rounds. It asserts nothing
 // about time: the machine's other load moves the plain write by half its time from run to run, and
 // unoptimised or instrumented builds time our code against an optimised library.
 #include "BenchReport.h"
+#include "NotesFloor.h"
 #include "QuilletTest.h"
 
 #include "notes/stores/cNote.h"
@@ -109,7 +111,9 @@ void bench_NoteStore::loadAndSaveRatios()
     const QByteArray localPath = QFile::encodeName(path);
 
     BenchReport::Comparison load(
-        QStringLiteral("cNotes::Load against pugixml load_file, %1 notes").arg(kNotes), 5);
+        QStringLiteral("cNotes::Load against pugixml load_file and the messages decoded, %1 notes")
+            .arg(kNotes),
+        5);
     load.alternate(
         kRounds,
         [&] {
@@ -121,7 +125,7 @@ void bench_NoteStore::loadAndSaveRatios()
         [&] {
             return timed([&] {
                 pugi::xml_document doc;
-                return bool(doc.load_file(localPath.constData()));
+                return doc.load_file(localPath.constData()) && NotesFloor::decodeMessages(doc) == kNotes;
             });
         });
 

@@ -35,6 +35,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
 
 using namespace QuilletTest;
 using namespace zOrovGlobals;
@@ -1328,9 +1329,9 @@ void tst_NoteManager::unsavedNotesKeptAtQuit()
 // while the program runs), keeps it beside the file, and says so once.
 void tst_NoteManager::notesFileChangedElsewhere_data()
 {
-    QTest::addColumn<QString>("change"); // "rename", "in place", "delete", "" none
+    QTest::addColumn<QString>("change"); // "rename", "in place", "delete", "link", "" none
     QTest::addColumn<QString>("save");   // "drag" a moved note saved, "quit"
-    QTest::addColumn<QString>("told");   // "changed", "removed", "" nothing
+    QTest::addColumn<QString>("told");   // "changed", "removed", "link", "" nothing
     QTest::newRow("replaced-by-rename-then-a-save") << "rename"
                                                     << "drag"
                                                     << "changed";
@@ -1343,6 +1344,10 @@ void tst_NoteManager::notesFileChangedElsewhere_data()
     QTest::newRow("deleted-then-a-save") << "delete"
                                          << "drag"
                                          << "removed";
+    // A link to a private file renamed over the notes file (a sync client that keeps links).
+    QTest::newRow("link-put-there-then-a-save") << "link"
+                                                << "drag"
+                                                << "link";
     QTest::newRow("unchanged-no-alert") << ""
                                         << "drag"
                                         << "";
@@ -1359,6 +1364,7 @@ void tst_NoteManager::notesFileChangedElsewhere()
     AlertSink alerts;
     const QByteArray theirs =
         "<root><notes>" + noteXml("1000000000001") + noteXml("1000000000077") + "</notes></root>";
+    const QString key = home().path() + QStringLiteral("/.ssh/id_test");
     if (change == "rename") {
         QVERIFY(FileIO::writeFileAtomically(notesPath(), theirs).isEmpty());
     } else if (change == "in place") {
@@ -1367,6 +1373,12 @@ void tst_NoteManager::notesFileChangedElsewhere()
         QCOMPARE(file.write(theirs), theirs.size());
     } else if (change == "delete") {
         QVERIFY(QFile::remove(notesPath()));
+    } else if (change == "link") {
+        writeBytes(key, "private");
+        const QString made = notesPath() + QStringLiteral(".sync-link");
+        QVERIFY(QFile::link(key, made));
+        QCOMPARE(std::rename(QFile::encodeName(made).constData(), QFile::encodeName(notesPath()).constData()),
+                 0);
     }
     if (save == "drag") {
         fakes().first()->move(321, 222);
@@ -1391,7 +1403,17 @@ void tst_NoteManager::notesFileChangedElsewhere()
         return;
     const gAlert::Request &alert = alerts.alerts().first();
     QVERIFY2(alert.message.contains(notesPath()), qPrintable(alerts.shown()));
-    QVERIFY2(alert.message.contains(told == "changed" ? "changed" : "removed"), qPrintable(alerts.shown()));
+    QVERIFY2(alert.message.contains(told == "changed" ? "changed"
+                                    : told == "link"  ? "put a link"
+                                                      : "removed"),
+             qPrintable(alerts.shown()));
+    if (told == "link") {
+        // Not followed: the file it led to is as it was, and the notes replaced the link.
+        QCOMPARE(readBytes(key), QByteArray("private"));
+        QVERIFY(!QFileInfo(notesPath()).isSymLink());
+        QVERIFY2(alert.explanation.contains(key) && alert.explanation.contains("did not follow"),
+                 qPrintable(alerts.shown()));
+    }
     if (told == "changed") {
         QCOMPARE(readBytes(documents() + "/" + copies.first()), theirs);
         QVERIFY2(alert.explanation.contains(documents() + "/" + copies.first()), qPrintable(alerts.shown()));

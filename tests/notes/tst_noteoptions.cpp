@@ -121,6 +121,8 @@ private slots:
     void layoutSmoke();
     void datesWhole_data();
     void datesWhole();
+    void alarmTimeWhole_data();
+    void alarmTimeWhole();
     void namesForScreenReaders_data();
     void namesForScreenReaders();
     void textAreaOpaque_data();
@@ -153,6 +155,8 @@ private slots:
     void preview();
     void fontMenus();
     void countLabel();
+    void cutTextIsTold_data();
+    void cutTextIsTold();
     void longerNoteStaysWholeUnlessEdited();
     void sounds();
     void textCuts_data();
@@ -303,6 +307,57 @@ void tst_NoteOptions::datesWhole()
         QCOMPARE(label->text(), fitting);
     }
     QVERIFY(lookShot(dialog, QStringLiteral("note-options-dates-") + locale));
+}
+
+void tst_NoteOptions::alarmTimeWhole_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("alarm");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("en_US-morning") << "en_US"
+                                   << "2026-12-01 11:12:00"
+                                   << "11:12 AM";
+    QTest::newRow("en_US-evening") << "en_US"
+                                   << "2026-12-01 23:58:00"
+                                   << "11:58 PM";
+    QTest::newRow("de_DE") << "de_DE"
+                           << "2026-12-01 23:58:00"
+                           << "23:58";
+}
+
+// The alarm's time shows whole in the locale's form, its morning or evening marker too, inside
+// the "Alarming at" box; with its last part selected the text stays where it is.
+void tst_NoteOptions::alarmTimeWhole()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, alarm);
+    QFETCH(QString, shown);
+    QLocale::setDefault(QLocale(locale));
+    const auto restore =
+        qScopeGuard([] { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); });
+    wNote *window = open(QStringLiteral("alarmactive=\"True\" alarmdate=\"%1\"").arg(alarm));
+    QVERIFY(window);
+    wNoteOptions *dialog = options(window);
+    QVERIFY(dialog);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    TimeFieldYlm *field = dialog->tfAlarmTime;
+    QCOMPARE(field->text(), shown);
+    QVERIFY(dialog->GroupBox1->geometry().contains(field->geometry()));
+    QVERIFY(!field->geometry().intersects(dialog->tfAlarmDate->geometry()));
+    const int middle = field->height() / 2;
+    field->setFocus();
+    QTRY_VERIFY(field->HasFocus);
+    const int parts = locale == QLatin1String("de_DE") ? 2 : 3;
+    for (int part = TimeFieldYlm::Hour; part <= parts; ++part) {
+        if (part > TimeFieldYlm::Hour)
+            QTest::keyClick(field, Qt::Key_Right);
+        QCOMPARE(field->selectedPart(), part);
+        (void)field->grab(); // the text is scrolled as it is painted
+        QCOMPARE(field->cursorPositionAt(QPoint(0, middle)), 0);
+        QCOMPARE(field->cursorPositionAt(QPoint(field->width() - 1, middle)), int(shown.size()));
+    }
+    QVERIFY(lookShot(dialog, QStringLiteral("note-options-alarm-time-") + QTest::currentDataTag()));
 }
 
 void tst_NoteOptions::layoutSmoke()
@@ -1468,6 +1523,61 @@ void tst_NoteOptions::countLabel()
                                  QString::fromUtf8("\xF0\x9F\x98\x80\xF0\x9F\x98\x80"));
     QCOMPARE(dialog->editedText(), QString(4095, QLatin1Char('e')) + QString::fromUtf8("\xF0\x9F\x98\x80"));
     QCOMPARE(dialog->stChar->text(), QStringLiteral("0"));
+}
+
+void tst_NoteOptions::cutTextIsTold_data()
+{
+    QTest::addColumn<QString>("before");  // the text area's text
+    QTest::addColumn<QStringList>("put"); // pasted in turn at the end; "d" is typed
+    QTest::addColumn<int>("leftOut");     // characters left out, as the message says at the end; 0: none
+    QTest::addColumn<bool>("changed");    // the message was changed in place by a later cut
+    const QString full(4096, QLatin1Char('c'));
+    QTest::newRow("paste-5-mb") << QString() << QStringList{QString(5 * 1024 * 1024, QLatin1Char('p'))}
+                                << 5 * 1024 * 1024 - 4096 << false;
+    QTest::newRow("typed-past-the-limit") << full << QStringList{"d"} << 1 << false;
+    QTest::newRow("paste-that-fits") << QString(100, QLatin1Char('a')) << QStringList{QString(3996, 'b')} << 0
+                                     << false;
+    QTest::newRow("cut-twice-one-message")
+        << QString(4000, QLatin1Char('a')) << QStringList{QString(200, 'b'), QString(10, 'b')} << 10 << true;
+}
+
+// A text put into the text area past what a note holds is cut, and the user is told so, in a
+// message that stands beside the dialog (the next cut changes it in place).
+void tst_NoteOptions::cutTextIsTold()
+{
+    QFETCH(QString, before);
+    QFETCH(QStringList, put);
+    QFETCH(int, leftOut);
+    QFETCH(bool, changed);
+    wNote *window = open(QString(), QString());
+    QVERIFY(window);
+    wNoteOptions *dialog = options(window);
+    QVERIFY(dialog);
+    dialog->efNote->setPlainText(before);
+    gAlert::dismiss(QStringLiteral("wNoteOptions/TextCut")); // one an earlier test left standing
+    m_alerts.clear();
+    dialog->efNote->setFocus();
+    for (const QString &text : put) {
+        dialog->efNote->moveCursor(QTextCursor::End);
+        if (text == QLatin1String("d")) {
+            QTest::keyClick(dialog->efNote, Qt::Key_D);
+        } else {
+            QGuiApplication::clipboard()->setText(text);
+            dialog->efNote->paste();
+        }
+    }
+    const int typed = int(before.size() + put.join(QString()).size());
+    QCOMPARE(gText::gTextCharCount(dialog->editedText()), std::min(4096, typed));
+    QCOMPARE(m_alerts.count(), leftOut > 0 ? 1 : 0);
+    if (leftOut == 0)
+        return;
+    const gAlert::Request &told = m_alerts.alerts().first();
+    QCOMPARE(told.standingKey, QStringLiteral("wNoteOptions/TextCut"));
+    QCOMPARE(told.update, changed);
+    QCOMPARE(told.message, QStringLiteral("The text was cut to 4096 characters."));
+    QVERIFY2(told.explanation.contains(QStringLiteral("the last %1 characters").arg(leftOut)),
+             qPrintable(told.explanation));
+    m_alerts.clickAway();
 }
 
 void tst_NoteOptions::longerNoteStaysWholeUnlessEdited()

@@ -114,6 +114,83 @@ private:
     std::thread m_thread; // last: it starts with the others made
 };
 
+// Puts a symbolic link to target at path in one step, as a sync client that keeps links does: made
+// beside it, then renamed over what stands there.
+bool renameLinkOver(const QString &path, const QString &target)
+{
+    const QString made = path + QStringLiteral(".sync-link");
+    QFile::remove(made);
+    return QFile::link(target, made) &&
+           ::rename(QFile::encodeName(made).constData(), QFile::encodeName(path).constData()) == 0;
+}
+
+// A folder on a file system of its kind, for as long as it lives: "local" (the test home's, which
+// swaps two files in one step), "bindfs" (a FUSE mount that swaps none but has hard links), "exfat"
+// (a FUSE mount without swaps, hard links, symbolic links or permissions). why() says why not where
+// it cannot be made here.
+class FolderOn
+{
+public:
+    explicit FolderOn(const QString &kind)
+    {
+        const QString base = home().path() + QLatin1Char('/') + kind;
+        m_path = kind == "local" ? base : base + QStringLiteral("/mounted");
+        if (kind == "bindfs")
+            m_mount.emplace(FuseMount::Kind::Bindfs, base + QStringLiteral("/source"), m_path);
+        else if (kind == "exfat")
+            m_mount.emplace(FuseMount::Kind::Exfat, base + QStringLiteral("/image"), m_path);
+        m_why = m_mount ? m_mount->why() : QString();
+        if (m_why.isEmpty())
+            QDir().mkpath(m_path);
+    }
+    ~FolderOn()
+    {
+        for (const QString &name :
+             QDir(m_path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+            QFile::remove(m_path + QLatin1Char('/') + name);
+    }
+    FolderOn(const FolderOn &) = delete;
+    FolderOn &operator=(const FolderOn &) = delete;
+    QString path() const { return m_path; }
+    QString why() const { return m_why; }
+
+private:
+    QString m_path;
+    QString m_why;
+    std::optional<FuseMount> m_mount;
+};
+
+// A note received from Bob, as the note manager puts one into the store before its save.
+void receiveNote(cNotes &store, const QString &id)
+{
+    pugi::xml_node element = store.CreateNote();
+    cNote::ReceivedForm form;
+    form.ID = id;
+    form.From = QStringLiteral("Bob");
+    form.Message = QStringLiteral("received");
+    cNote::WriteReceivedForm(element, form);
+    store.PutNote(element);
+}
+
+// The copies of other versions kept beside the notes file in folder, each removed first when remove.
+QStringList otherVersionCopies(const QString &folder, bool remove = false)
+{
+    const QStringList copies =
+        QDir(folder).entryList({QStringLiteral("Quillets (other version *")}, QDir::Files);
+    if (!remove)
+        return copies;
+    for (const QString &copy : copies)
+        QFile::remove(folder + QLatin1Char('/') + copy);
+    return {};
+}
+
+// The permission bits of what stands at path itself.
+int modeOf(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
 } // namespace
 
 class tst_NoteStore : public QObject
@@ -190,6 +267,13 @@ private slots:
     void otherVersionKeptOnlyForWhatTheFileLacks();
     void otherVersionTakeInCostsLinearTime();
     void writtenFileKnownByItsIdentity();
+    void linkAtTheNotesFileName_data();
+    void linkAtTheNotesFileName();
+    void keptCopiesNoWiderThanTheNotesFile_data();
+    void keptCopiesNoWiderThanTheNotesFile();
+    void replacedVersionShown_data();
+    void replacedVersionShown();
+    void syncClientVersionsNeverLost_data();
     void syncClientVersionsNeverLost();
 
 private:
@@ -1584,13 +1668,7 @@ void tst_NoteStore::fileChangedByAnotherProgram()
     }
     StoreResult saved;
     if (journaled) {
-        pugi::xml_node element = store.CreateNote();
-        cNote::ReceivedForm form;
-        form.ID = QStringLiteral("2000000000001");
-        form.From = QStringLiteral("Bob");
-        form.Message = QStringLiteral("received");
-        cNote::WriteReceivedForm(element, form);
-        store.PutNote(element);
+        receiveNote(store, QStringLiteral("2000000000001"));
         saved = store.Save(cNotes::Write::MayJournal);
         // Not beside the other version: the file is written whole with it taken in.
         QVERIFY(!QFileInfo::exists(NotesJournal::pathFor(notesPath())));
@@ -1869,14 +1947,275 @@ void tst_NoteStore::writtenFileKnownByItsIdentity()
              QFile::ReadOwner | QFile::WriteOwner);
 }
 
+// A link at the notes file's name when the store opens it is the user's own way of keeping the file
+// elsewhere: read and written through, for as long as the name leads there. A link that comes later
+// (a sync client that keeps links renames one over the file or over the file the user's link leads to)
+// is another program's: nothing is read or written through it, no folder is made where it leads, the
+// notes replace it as a plain file with the notes file's permissions, and it is told once.
+void tst_NoteStore::linkAtTheNotesFileName_data()
+{
+    QTest::addColumn<QString>("atOpen");    // what stands at the name at the load: "file", "link"
+    QTest::addColumn<QString>("target");    // where the user's link leads: "file", "new file", "unplugged"
+    QTest::addColumn<QString>("appears");   // where a link comes later: "", "name", "target"
+    QTest::addColumn<QString>("leadsTo");   // where that link leads: "key", "nowhere"
+    QTest::addColumn<bool>("journal");      // the save is a received note's, which may go to the journal
+    QTest::addColumn<QString>("writtenAt"); // where the notes are then: "name", "target", "" nowhere
+    const auto row = [](const char *name, const char *atOpen, const char *target, const char *appears,
+                        const char *leadsTo, bool journal, const char *writtenAt) {
+        QTest::newRow(name) << QString::fromLatin1(atOpen) << QString::fromLatin1(target)
+                            << QString::fromLatin1(appears) << QString::fromLatin1(leadsTo) << journal
+                            << QString::fromLatin1(writtenAt);
+    };
+    row("own-link-written-through", "link", "file", "", "", false, "target");
+    row("own-link-to-a-new-file", "link", "new file", "", "", false, "target");
+    row("own-link-into-a-missing-folder-makes-none", "link", "unplugged", "", "", false, "");
+    row("link-to-a-private-file-appears", "file", "", "name", "key", false, "name");
+    row("link-appears-before-a-received-note", "file", "", "name", "key", true, "name");
+    row("dangling-link-appears-makes-nothing", "file", "", "name", "nowhere", false, "name");
+    row("link-appears-where-the-own-link-leads", "link", "file", "target", "key", false, "target");
+    row("own-link-replaced-by-another", "link", "file", "name", "key", false, "name");
+}
+
+void tst_NoteStore::linkAtTheNotesFileName()
+{
+    QFETCH(QString, atOpen);
+    QFETCH(QString, target);
+    QFETCH(QString, appears);
+    QFETCH(QString, leadsTo);
+    QFETCH(bool, journal);
+    QFETCH(QString, writtenAt);
+    const QString folder = QFileInfo(notesPath()).absolutePath();
+    const QString elsewhere = home().path() + QStringLiteral("/elsewhere");
+    const QString unplugged = home().path() + QStringLiteral("/unplugged");
+    const QString nowhere = home().path() + QStringLiteral("/nowhere");
+    const QString key = home().path() + QStringLiteral("/.ssh/id_test");
+    const auto cleanUp = [&] {
+        otherVersionCopies(folder, true);
+        QFile::remove(notesPath());
+        for (const QString &made : QStringList{elsewhere, unplugged, nowhere, home().path() + "/.ssh"})
+            QDir(made).removeRecursively();
+    };
+    cleanUp();
+    const auto removeAll = qScopeGuard(cleanUp);
+    const QByteArray keyBytes = "-----BEGIN PRIVATE KEY-----\nnot for the notes\n";
+    writeBytes(key, keyBytes);
+    QVERIFY(QFile::setPermissions(key, QFile::ReadOwner | QFile::WriteOwner));
+    const QByteArray before = "<root><notes>" + noteElement("1000000000001") + "</notes></root>";
+
+    // The user's own file, and where a link at the name leads.
+    const QString ownTarget = target == "unplugged" ? unplugged + QStringLiteral("/drive/Quillets")
+                                                    : elsewhere + QStringLiteral("/Quillets");
+    if (atOpen == "link") {
+        QVERIFY(QDir().mkpath(elsewhere));
+        if (target == "file")
+            writeBytes(ownTarget, before);
+        QVERIFY(QFile::link(ownTarget, notesPath()));
+    } else {
+        writeBytes(notesPath(), before);
+    }
+    const QString notesFile = atOpen == "link" ? ownTarget : notesPath();
+    // A notes file the user made private stays so (one made new has the mask's permissions).
+    const int mode = QFileInfo::exists(notesFile) ? 0600 : -1;
+    if (mode >= 0)
+        QVERIFY(QFile::setPermissions(notesFile, QFile::ReadOwner | QFile::WriteOwner));
+    cNotes store;
+    const StoreResult loaded = store.Load();
+    if (target == "unplugged") {
+        // Where the user's link leads is not there (a drive not plugged in): no folder is made for it.
+        QVERIFY(!loaded.ok());
+        QCOMPARE(loaded.status, StoreResult::Status::NotWritten);
+        QVERIFY(!QFileInfo::exists(unplugged));
+        QVERIFY(QFileInfo(notesPath()).isSymLink());
+        QVERIFY(!store.Save().ok());
+        QVERIFY(!QFileInfo::exists(unplugged));
+        return;
+    }
+    QVERIFY2(loaded.ok(), qPrintable(loaded.error));
+    QVERIFY(store.Save().ok());
+    QVERIFY(!store.takeOtherVersion());
+    const QByteArray opened = readBytes(notesFile);
+    QCOMPARE(opened, store.documentBytes());
+    QVERIFY(!store.NoteArray.isEmpty());
+    const std::shared_ptr<cNote> changed = store.NoteArray.constFirst();
+
+    const QString linkTarget = leadsTo == "key" ? key : nowhere + QStringLiteral("/deeper/Quillets");
+    if (appears == "name")
+        QVERIFY(renameLinkOver(notesPath(), linkTarget));
+    else if (appears == "target")
+        QVERIFY(renameLinkOver(ownTarget, linkTarget));
+
+    if (journal) {
+        receiveNote(store, QStringLiteral("2000000000001"));
+        QVERIFY(store.Save(cNotes::Write::MayJournal).ok());
+        QVERIFY(!QFileInfo::exists(NotesJournal::pathFor(notesPath())));
+    } else {
+        changed->Message = QStringLiteral("changed here");
+        changed->Save();
+        const StoreResult saved = store.Save();
+        QVERIFY2(saved.ok(), qPrintable(saved.error));
+    }
+
+    // Nothing read or written through a link that came later, and nothing made where it leads.
+    QCOMPARE(readBytes(key), keyBytes);
+    QCOMPARE(modeOf(key), 0600);
+    QVERIFY(!QFileInfo::exists(nowhere));
+    QCOMPARE(otherVersionCopies(folder), QStringList());
+    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+        QVERIFY2(!readBytes(folder + "/" + name).contains("PRIVATE KEY"), qPrintable(name));
+    const QString written = writtenAt == "name" ? notesPath() : ownTarget;
+    QVERIFY(!QFileInfo(written).isSymLink());
+    QCOMPARE(readBytes(written), store.documentBytes());
+    if (mode >= 0)
+        QCOMPARE(modeOf(written), mode);
+    // The user's link stays where it still leads there; the file it led to before another program's
+    // link took its place is left as it was.
+    QCOMPARE(QFileInfo(notesPath()).isSymLink(), writtenAt == "target");
+    if (atOpen == "link" && writtenAt == "name")
+        QCOMPARE(readBytes(ownTarget), opened);
+
+    // Told once, with where the link led.
+    const std::optional<cNotes::OtherVersion> found = store.takeOtherVersion();
+    QCOMPARE(bool(found), !appears.isEmpty());
+    if (found) {
+        QCOMPARE(found->link, linkTarget);
+        QVERIFY(found->copies.isEmpty());
+        QVERIFY(found->takenIn.isEmpty());
+    }
+    changed->Message = QStringLiteral("changed again");
+    changed->Save();
+    QVERIFY(store.Save().ok());
+    QVERIFY(!store.takeOtherVersion());
+    QCOMPARE(readBytes(written), store.documentBytes());
+}
+
+// A copy of another program's version kept beside the notes file is readable by no one the notes file
+// or that version keeps out: it has the notes file's permissions, narrowed by the version's own.
+void tst_NoteStore::keptCopiesNoWiderThanTheNotesFile_data()
+{
+    QTest::addColumn<int>("notes");  // the notes file's permissions
+    QTest::addColumn<int>("theirs"); // those of the version another program put there
+    QTest::addColumn<int>("copy");
+    QTest::newRow("private-notes-open-version") << 0600 << 0644 << 0600;
+    QTest::newRow("open-notes-private-version") << 0644 << 0600 << 0600;
+    QTest::newRow("group-readable-both") << 0640 << 0640 << 0640;
+    QTest::newRow("group-here-others-there") << 0640 << 0604 << 0600;
+}
+
+void tst_NoteStore::keptCopiesNoWiderThanTheNotesFile()
+{
+    QFETCH(int, notes);
+    QFETCH(int, theirs);
+    QFETCH(int, copy);
+    const QString folder = QFileInfo(notesPath()).absolutePath();
+    otherVersionCopies(folder, true);
+    writeBytes(notesPath(), "<root><notes>" + noteElement("1000000000001") + "</notes></root>");
+    QCOMPARE(::chmod(QFile::encodeName(notesPath()).constData(), mode_t(notes)), 0);
+    cNotes store;
+    QVERIFY(store.Load().ok());
+    QVERIFY(store.Save().ok());
+    // Their version holds the note in another form, so it is kept whole.
+    const QString version = folder + QStringLiteral("/.Quillets.theirs");
+    writeBytes(version, "<root><notes>" + noteElement("1000000000001", " files=\"made there\"") +
+                            noteElement("1000000000003") + "</notes></root>");
+    QCOMPARE(::chmod(QFile::encodeName(version).constData(), mode_t(theirs)), 0);
+    QCOMPARE(::rename(QFile::encodeName(version).constData(), QFile::encodeName(notesPath()).constData()), 0);
+    QVERIFY(store.Save().ok());
+    const std::optional<cNotes::OtherVersion> found = store.takeOtherVersion();
+    QVERIFY(found);
+    QCOMPARE(found->copies.size(), 1);
+    QCOMPARE(modeOf(found->copies.first()), copy);
+    QFile::remove(found->copies.first());
+}
+
+// Where the file system cannot swap two files (a FUSE mount here, as network file systems), the
+// write still shows what stood at the path right before its rename: the version another program put
+// there, by a second name; a link there as the link, its target untouched.
+void tst_NoteStore::replacedVersionShown_data()
+{
+    QTest::addColumn<QString>("fileSystem");
+    QTest::addColumn<QString>("standing"); // "file", "link", "nothing"
+    for (const char *fileSystem : {"local", "bindfs", "exfat"}) {
+        for (const char *standing : {"file", "link", "nothing"}) {
+            if (QByteArray(fileSystem) == "exfat" && QByteArray(standing) == "link")
+                continue; // no symbolic links there
+            QTest::addRow("%s-%s", fileSystem, standing)
+                << QString::fromLatin1(fileSystem) << QString::fromLatin1(standing);
+        }
+    }
+}
+
+void tst_NoteStore::replacedVersionShown()
+{
+    QFETCH(QString, fileSystem);
+    QFETCH(QString, standing);
+    const FolderOn folder(fileSystem);
+    if (!folder.why().isEmpty())
+        QSKIP(qPrintable(folder.why()));
+    const QString path = folder.path() + QStringLiteral("/Quillets");
+    const QString key = home().path() + QStringLiteral("/private key");
+    writeBytes(key, "private");
+    FileIdentity before;
+    if (standing == "file") {
+        writeBytes(path, "<root><notes>theirs</notes></root>");
+        before = FileIdentity::at(path);
+    } else if (standing == "link") {
+        QVERIFY(renameLinkOver(path, key));
+    }
+    FileIdentity written;
+    FileIO::Replaced replaced;
+    const QString error =
+        FileIO::replaceFile(path, "<root><notes>mine</notes></root>", {}, &written, &replaced);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY(!QFileInfo(path).isSymLink());
+    QCOMPARE(readBytes(path), QByteArray("<root><notes>mine</notes></root>"));
+    QCOMPARE(FileIdentity::at(path), written);
+    QCOMPARE(readBytes(key), QByteArray("private"));
+    if (standing == "nothing") {
+        QVERIFY(replaced.aside.isEmpty());
+        return;
+    }
+    QVERIFY2(!replaced.aside.isEmpty(), "what stood there was not shown");
+    QVERIFY(QFileInfo(replaced.aside).fileName().startsWith(ReplaceFile::temporaryPrefix("Quillets")));
+    QCOMPARE(replaced.identity, FileIdentity::at(replaced.aside));
+    if (standing == "link") {
+        QVERIFY(replaced.identity.link);
+        QCOMPARE(QFileInfo(replaced.aside).symLinkTarget(), key);
+        return;
+    }
+    QCOMPARE(readBytes(replaced.aside), QByteArray("<root><notes>theirs</notes></root>"));
+    // The very file, swapped out or by a second name; a copy where there are no hard links.
+    QCOMPARE(replaced.identity.node == before.node, fileSystem != "exfat");
+}
+
 // A sync client renames its versions over the notes file while the store saves, each one as soon as
 // the last was replaced (by a save here), for as long as the saves go on. Each version holds a note
 // of its own: every version it put there is taken in or kept, so its note is in the notes file or in
-// a copy beside it.
+// a copy beside it; the copies are as private as the notes file. Also on FUSE mounts, which swap no
+// two files: there what stands at the path gets a second name right before the rename, or where there
+// are no hard links it is looked at again and copied when it is another version, and only a version
+// put there between that last step and the rename can be lost (a few at most).
+void tst_NoteStore::syncClientVersionsNeverLost_data()
+{
+    QTest::addColumn<QString>("fileSystem");
+    QTest::addColumn<int>("mayLose"); // versions that can come between the last look and the rename
+    QTest::newRow("local-folder") << "local" << 0;
+    // 0 to 4 of 200 here on a loaded machine, about all of them without the last look.
+    QTest::newRow("fuse-mount-without-swap") << "bindfs" << 20;
+    QTest::newRow("fuse-mount-without-swap-or-hard-links") << "exfat" << 20;
+}
+
 void tst_NoteStore::syncClientVersionsNeverLost()
 {
+    QFETCH(QString, fileSystem);
+    QFETCH(int, mayLose);
     constexpr int kRounds = 200;
-    const QString folder = QFileInfo(notesPath()).absolutePath();
+    const FolderOn mounted(fileSystem);
+    if (!mounted.why().isEmpty())
+        QSKIP(qPrintable(mounted.why()));
+    const QString path = fileSystem == "local" ? notesPath() : mounted.path() + QStringLiteral("/Quillets");
+    // exFAT keeps no permissions: every file there shows them all.
+    const bool permissions = fileSystem != "exfat";
+    const QString folder = QFileInfo(path).absolutePath();
     const auto besides = [&folder](const QString &pattern) {
         return QDir(folder).entryList({pattern}, QDir::Files | QDir::Hidden);
     };
@@ -1885,10 +2224,17 @@ void tst_NoteStore::syncClientVersionsNeverLost()
         ReplaceFile::temporaryPrefix(QStringLiteral("Quillets")) + QLatin1Char('*');
     for (const QString &old : besides(copyPattern) + besides(temporaryPattern))
         QFile::remove(folder + "/" + old);
-    writeBytes(notesPath(), "<root><notes>" + noteElement("1000000000001") + "</notes></root>");
+    const auto removeCopies = qScopeGuard([&] {
+        for (const QString &old : besides(copyPattern) + besides(temporaryPattern))
+            QFile::remove(folder + "/" + old);
+    });
+    writeBytes(path, "<root><notes>" + noteElement("1000000000001") + "</notes></root>");
+    if (permissions)
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
     const QString base = home().path() + QStringLiteral("/client base");
-    writeBytes(base, readBytes(notesPath()));
+    writeBytes(base, readBytes(path));
     cNotes store;
+    store.File = path;
     QVERIFY(store.Load().ok());
     QVERIFY(store.Save().ok());
     const std::shared_ptr<cNote> mine = store.GetNote(QStringLiteral("1000000000001"));
@@ -1896,7 +2242,7 @@ void tst_NoteStore::syncClientVersionsNeverLost()
     QProcess client;
     client.setProcessChannelMode(QProcess::MergedChannels);
     client.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral(QUILLET_SOURCE_DIR "/tools/sync-client/sync_client.py"), notesPath(),
+                 {QStringLiteral(QUILLET_SOURCE_DIR "/tools/sync-client/sync_client.py"), path,
                   QString::number(kRounds), base});
     QVERIFY(client.waitForStarted());
     // A change here each time, so each save writes the whole file.
@@ -1913,10 +2259,15 @@ void tst_NoteStore::syncClientVersionsNeverLost()
     QVERIFY2(client.exitCode() == 0, said.constData());
     QVERIFY(store.Save().ok());
 
-    const QByteArray file = readBytes(notesPath());
+    const QByteArray file = readBytes(path);
     QByteArrayList copies;
-    for (const QString &copy : besides(copyPattern))
+    for (const QString &copy : besides(copyPattern)) {
         copies << readBytes(folder + "/" + copy);
+        if (permissions)
+            QCOMPARE(modeOf(folder + "/" + copy) & ~0600, 0);
+    }
+    if (permissions)
+        QCOMPARE(modeOf(path), 0600);
     QStringList lost;
     for (int round = 1; round <= kRounds; ++round) {
         const QByteArray id = "id=\"" + QByteArray::number(3000000000000LL + round) + '"';
@@ -1924,11 +2275,13 @@ void tst_NoteStore::syncClientVersionsNeverLost()
                                                [&id](const QByteArray &copy) { return copy.contains(id); }))
             lost << QString::number(round);
     }
-    QVERIFY2(lost.isEmpty(), qPrintable(QStringLiteral("%1 of %2 versions lost (%3 saves): %4")
-                                            .arg(lost.size())
-                                            .arg(kRounds)
-                                            .arg(saves)
-                                            .arg(lost.join(QLatin1Char(' ')))));
+    const QString figures = QStringLiteral("%1 of %2 versions lost (%3 saves): %4")
+                                .arg(lost.size())
+                                .arg(kRounds)
+                                .arg(saves)
+                                .arg(lost.join(QLatin1Char(' ')));
+    qInfo("%s", qPrintable(figures));
+    QVERIFY2(lost.size() <= mayLose, qPrintable(figures));
     // What the saves swapped out went, once dealt with.
     QCOMPARE(besides(temporaryPattern), QStringList());
 }

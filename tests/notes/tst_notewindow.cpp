@@ -1,4 +1,5 @@
 #include "QuilletTest.h"
+#include "RungNotes.h"
 #include "OffscreenScreens.h"
 #include "TestX11.h"
 #include "TestXcbPixel.h"
@@ -47,6 +48,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScreen>
 #include <QSqlQuery>
@@ -279,9 +281,13 @@ private slots:
     void alarmSwitch_data();
     void alarmSwitch();
     void alarmsRingingTogetherSaveOnce();
+    void rungNotesGoToTheirLayer_data();
+    void rungNotesGoToTheirLayer();
     void alarmAnimation_data();
     void alarmAnimation();
     void shake();
+    void shakeKeepsTheNotesPlace_data();
+    void shakeKeepsTheNotesPlace();
     void resetAlarm();
     void staleAlarmDate_data();
     void staleAlarmDate();
@@ -2450,6 +2456,96 @@ void tst_NoteWindow::alarmsRingingTogetherSaveOnce()
     QTRY_COMPARE_WITH_TIMEOUT(readBytes(notesPath()).count("category=\"Home\""), 3, 20000);
 }
 
+// Alarms that switch their notes to a category on a layer of its own: every rung note stands in
+// that layer's area, on a spot of its own, and is stored there, however many ring together and
+// whatever the shake does meanwhile.
+void tst_NoteWindow::rungNotesGoToTheirLayer_data()
+{
+    QTest::addColumn<int>("notes");
+    QTest::addColumn<int>("due");       // of them, the first ones: due when the clock moves on
+    QTest::addColumn<int>("animation"); // 2 shakes, 0 blinks the dot
+    QTest::addColumn<bool>("slides");   // the windows slide into their places
+    QTest::addColumn<int>("jump");      // seconds the clock moves on at once
+    QTest::newRow("one-shakes") << 12 << 1 << 2 << false << 1;
+    QTest::newRow("many-in-one-second-shake") << 30 << 25 << 2 << false << 1;
+    QTest::newRow("many-in-one-second-shake-sliding") << 30 << 25 << 2 << true << 1;
+    QTest::newRow("many-in-one-second-dot") << 30 << 25 << 0 << false << 1;
+    QTest::newRow("missed-in-clock-jump-shake") << 30 << 10 << 2 << false << 3 * 3600;
+}
+
+void tst_NoteWindow::rungNotesGoToTheirLayer()
+{
+    QFETCH(int, notes);
+    QFETCH(int, due);
+    QFETCH(int, animation);
+    QFETCH(bool, slides);
+    QFETCH(int, jump);
+    gPreferences::gPref().WindowDrop = slides;
+    // Both layers fill their areas from the same top, side by side.
+    const QRect defaultArea(10, 40, 380, 540);
+    const QRect rangArea(410, 40, 380, 540);
+    gLayers::LayerTable layers;
+    for (const auto &[name, area] :
+         {std::pair{QStringLiteral("Default"), defaultArea}, std::pair{QStringLiteral("Rang"), rangArea}})
+        layers.append({name, QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("0"),
+                       QString::number(area.left()), QString::number(area.top()),
+                       QString::number(area.width()), QString::number(area.height()), QStringLiteral("5"),
+                       QStringLiteral("5"), QStringLiteral("H")});
+    gLayers::gLayersReplaceAll(layers);
+    CategoriesGlobals::CategoriesReplaceAll({QStringLiteral("Default"), QStringLiteral("Rang")},
+                                            {QStringLiteral("Default"), QStringLiteral("Rang")},
+                                            {true, true});
+    const QDateTime start(QDate(2025, 3, 4), QTime(9, 1, 29));
+    const auto restoreClock = qScopeGuard([this, before = m_now] { m_now = before; });
+    m_now = start;
+    QByteArray file = "<root><notes>";
+    for (int i = 0; i < notes; ++i) {
+        // The due ones at the next second, or spread over the hours a clock jump skips.
+        const QDateTime at = i >= due ? start.addDays(1) : start.addSecs(jump == 1 ? 1 : 60 * (i + 1));
+        file += QStringLiteral("<note id=\"%1\" message=\"\" theme=\"Default\" category=\"Default\" "
+                               "from=\"Anna\" coordinates=\"0,0,60,0\" alarmactive=\"True\" "
+                               "alarmcategory=\"Rang\" alarmsound=\"Built-in\" alarmanimation=\"%2\" "
+                               "alarmdate=\"%3\"/>")
+                    .arg(1000000000100LL + i)
+                    .arg(animation)
+                    .arg(at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                    .toUtf8();
+    }
+    writeFile(notesPath(), file + "</notes></root>");
+    gPreferences::gPref().LocalPath = notesPath();
+    zOrovGlobals::zOrovInit();
+    const QList<QPointer<NoteWindowBase>> windows = zOrovGlobals::zOrovWindows();
+    QCOMPARE(windows.size(), notes);
+    for (const QPointer<NoteWindowBase> &window : windows) {
+        window->show();
+        QVERIFY(defaultArea.contains(window->geometry()));
+    }
+    // The checks of the windows find them due within a second of each other, as their timers run.
+    m_now = start.addSecs(jump);
+    QTRY_COMPARE_WITH_TIMEOUT(notesOfCategory(windows, QStringLiteral("Rang")), qsizetype(due), 5000);
+    const auto areaOf = [&](const QString &category) {
+        return category == QLatin1String("Rang") ? rangArea : defaultArea;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(notesSettledInTheirAreas(windows, areaOf), 10000);
+    zOrovGlobals::zOrovSave();
+    const QByteArray saved = readBytes(notesPath());
+    QSet<QPoint> spots;
+    for (const QPointer<NoteWindowBase> &window : windows) {
+        const QString id = window->Note->ID;
+        const bool rang = window->Note->Category == QLatin1String("Rang");
+        QVERIFY2((rang ? rangArea : defaultArea).contains(window->geometry()), qPrintable(id));
+        QVERIFY2(!spots.contains(window->pos()), qPrintable(id));
+        spots.insert(window->pos());
+        const QString place = QStringLiteral("%1,%2,").arg(window->x()).arg(window->y());
+        QVERIFY2(window->Note->Coordinates.startsWith(place), qPrintable(id));
+        const qsizetype at = saved.indexOf(QByteArray("id=\"" + id.toUtf8() + '"'));
+        QVERIFY(at >= 0);
+        const qsizetype end = saved.indexOf("/>", at);
+        QVERIFY2(saved.mid(at, end - at).contains(QByteArray("coordinates=\"" + place.toUtf8())),
+                 qPrintable(id));
+    }
+}
+
 void tst_NoteWindow::alarmAnimation_data()
 {
     QTest::addColumn<int>("animation");
@@ -2496,6 +2592,57 @@ void tst_NoteWindow::shake()
     }
     QCOMPARE(lefts, (QList<int>{85, 115, 85, 115, 85, 115, 85, 115, 100}));
     QVERIFY(!window->tmAlarmShake->isActive());
+}
+
+// The shake shows the note beside its place, never at a place of its own: what is stored meanwhile
+// is the note's place, a move of another's gives the shake its new place to end at, and a shake
+// cut short puts the note back.
+void tst_NoteWindow::shakeKeepsTheNotesPlace_data()
+{
+    QTest::addColumn<QString>("during"); // what happens after the first steps
+    QTest::addColumn<QPoint>("ends");
+    QTest::newRow("stored-meanwhile") << "save" << QPoint(100, 200);
+    QTest::newRow("placed-again-meanwhile") << "placed" << QPoint(300, 250);
+    QTest::newRow("options-opened-meanwhile") << "options" << QPoint(100, 200);
+    QTest::newRow("reset-meanwhile") << "reset" << QPoint(100, 200);
+    QTest::newRow("rung-again-meanwhile") << "ring" << QPoint(100, 200);
+}
+
+void tst_NoteWindow::shakeKeepsTheNotesPlace()
+{
+    QFETCH(QString, during);
+    QFETCH(QPoint, ends);
+    wNote *window = open(QStringLiteral("coordinates=\"100,200,180,0\" alarmactive=\"True\" "
+                                        "alarmdate=\"2025-03-04 09:00:00\" alarmanimation=\"2\""));
+    QVERIFY(window);
+    window->show();
+    window->move(100, 200);
+    window->DoAlarm();
+    window->tmAlarmShake_Action();
+    window->tmAlarmShake_Action();
+    QCOMPARE(window->pos(), QPoint(115, 200));
+    if (during == QLatin1String("save")) {
+        window->DoSavePos();
+    } else if (during == QLatin1String("placed")) {
+        window->forgetKeptPlace();
+        window->move(300, 250);
+    } else if (during == QLatin1String("options")) {
+        window->DoShowNoteOptions(0);
+    } else if (during == QLatin1String("reset")) {
+        window->DoResetAlarm();
+    } else {
+        window->DoAlarm();
+    }
+    QVERIFY(window->Note->Coordinates.startsWith(QStringLiteral("%1,%2,").arg(ends.x()).arg(ends.y())));
+    for (int i = 0; i < 12 && window->tmAlarmShake->isActive(); ++i) {
+        window->tmAlarmShake_Action();
+        QCOMPARE(window->ownPlace(), ends);
+    }
+    QVERIFY(!window->tmAlarmShake->isActive());
+    QCOMPARE(window->pos(), ends);
+    QVERIFY(!window->keptPlace());
+    window->DoSavePos();
+    QVERIFY(window->Note->Coordinates.startsWith(QStringLiteral("%1,%2,").arg(ends.x()).arg(ends.y())));
 }
 
 void tst_NoteWindow::resetAlarm()

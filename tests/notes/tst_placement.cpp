@@ -162,6 +162,8 @@ private slots:
     void screenRoom();
 
     void forcedAndUnforcedPasses();
+    void passIgnoresWhereWindowsStood_data();
+    void passIgnoresWhereWindowsStood();
     void windowsOpenInTheirPlaces_data();
     void windowsOpenInTheirPlaces();
     void unplacedNotesOpenInTheirPlaces_data();
@@ -487,6 +489,95 @@ void tst_Placement::forcedAndUnforcedPasses()
     QCOMPARE(w.at(1)->pos(), QPoint(181, 40));
 }
 
+void tst_Placement::passIgnoresWhereWindowsStood_data()
+{
+    // Where the free notes' users left them, by the placed note whose spot they take (-1: a spot
+    // of their own, -2: one spot of their own for all).
+    QTest::addColumn<QList<int>>("freeOn");
+    // Where the placed notes' windows stand before the forced pass: "shuffled", "one-spot" (all on
+    // one spot) or "in-place" (where the first pass left them).
+    QTest::addColumn<QString>("start");
+    // A note left by its user on the very spot a layer gives another note: the layer's note keeps
+    // its place, and the free one shows beside it.
+    QTest::newRow("free-note-on-a-row-spot-shuffled") << QList<int>{1} << "shuffled";
+    QTest::newRow("free-note-on-a-row-spot-in-place") << QList<int>{1} << "in-place";
+    QTest::newRow("free-note-on-the-first-spot-one-spot") << QList<int>{0} << "one-spot";
+    QTest::newRow("free-note-on-a-restarted-spot") << QList<int>{5} << "shuffled";
+    // Both show beside it, and beside each other: a note the program moves covers no other wholly.
+    QTest::newRow("two-free-notes-on-one-row-spot") << QList<int>{2, 2} << "shuffled";
+    QTest::newRow("free-note-elsewhere-shuffled") << QList<int>{-1} << "shuffled";
+    // Left together by their user, away from the placed notes: they stay so.
+    QTest::newRow("two-free-notes-on-a-spot-of-their-own") << QList<int>{-2, -2} << "shuffled";
+}
+
+// A forced pass gives the notes of the arranged layers the same places whatever their windows'
+// places before it and wherever the notes that keep their own places stand: a pass that depended on
+// them moved a note of a thousand one dodge step off now and then.
+void tst_Placement::passIgnoresWhereWindowsStood()
+{
+    QFETCH(QList<int>, freeOn);
+    QFETCH(QString, start);
+    QStringList notes;
+    for (int i = 0; i < 6; ++i)
+        notes << QStringLiteral("<note id=\"100000000000%1\" category=\"Home\" coordinates=\"0,0,160,100\" "
+                                "datecreated=\"2020-01-01 00:00:0%1\"/>")
+                     .arg(i + 1);
+    for (qsizetype i = 0; i < freeOn.size(); ++i)
+        notes << QStringLiteral(
+                     "<note id=\"200000000000%1\" category=\"Side\" coordinates=\"%2,300,80,80\"/>")
+                     .arg(i + 1)
+                     .arg(500 + 90 * i);
+    startWith(notes);
+    const QList<PlaceWindow *> w = windows();
+    QCOMPARE(w.size(), 6 + freeOn.size());
+    zOrovPosition(true);
+    zOrovSlidesFinish();
+    QList<QPoint> places;
+    for (int i = 0; i < 6; ++i)
+        places << w.at(i)->pos();
+    // Two notes into a row, two rows, then the layer is full and starts over shifted.
+    QCOMPARE(places, (QList<QPoint>{{20, 40}, {181, 40}, {20, 141}, {181, 141}, {30, 50}, {191, 50}}));
+
+    // The users put the free notes there.
+    QList<QPoint> own;
+    for (qsizetype i = 0; i < freeOn.size(); ++i) {
+        PlaceWindow *free = w.at(6 + i);
+        own << (freeOn.at(i) >= 0    ? places.at(freeOn.at(i))
+                : freeOn.at(i) == -1 ? QPoint(600 + 30 * int(i), 420)
+                                     : QPoint(600, 420));
+        free->move(own.last());
+        free->DoSavePos();
+    }
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 6; ++i) {
+            if (start == QLatin1String("shuffled"))
+                w.at(i)->move(QPoint(37 * ((i + 3 * round) % 7), 40 + 53 * ((i + round) % 5)));
+            else if (start == QLatin1String("one-spot"))
+                w.at(i)->move(places.at(0));
+        }
+        zOrovPosition(true);
+        zOrovSlidesFinish();
+        for (int i = 0; i < 6; ++i)
+            QCOMPARE(w.at(i)->pos(), places.at(i));
+        for (qsizetype i = 0; i < freeOn.size(); ++i) {
+            PlaceWindow *free = w.at(6 + i);
+            // On a placed note's spot it shows beside it, and beside another one moved off that
+            // spot; its own place stays where its user left it.
+            if (freeOn.at(i) >= 0) {
+                QVERIFY2(!places.contains(free->pos()), qPrintable(QStringLiteral("free note %1").arg(i)));
+                if (i > 0)
+                    QVERIFY(free->pos() != w.at(6 + i - 1)->pos());
+            } else {
+                QCOMPARE(free->pos(), own.at(i));
+            }
+        }
+    }
+    zOrovSaveAll();
+    for (qsizetype i = 0; i < freeOn.size(); ++i)
+        QVERIFY(w.at(6 + i)->Note->Coordinates.startsWith(
+            QStringLiteral("%1,%2,").arg(own.at(i).x()).arg(own.at(i).y())));
+}
+
 void tst_Placement::windowsOpenInTheirPlaces_data()
 {
     QTest::addColumn<bool>("smooth");
@@ -670,7 +761,7 @@ void tst_Placement::manySlidesMoveTogether()
 {
     QStringList notes;
     for (int i = 0; i < 12; ++i)
-        notes << QStringLiteral("<note id=\"10000000000%1\" category=\"Home\" coordinates=\"0,0,160,100\" "
+        notes << QStringLiteral("<note id=\"100000000000%1\" category=\"Home\" coordinates=\"0,0,160,100\" "
                                 "datecreated=\"2020-01-01 00:00:%1\"/>")
                      .arg(10 + i);
     startWith(notes);

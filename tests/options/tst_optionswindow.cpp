@@ -1,9 +1,12 @@
+#include "CategoryEditing.h"
+#include "FileLimits.h"
 #include "LookShot.h"
 #include "QuilletTest.h"
 
 #include "app/App.h"
 #include "shell/ConnectionPoints.h"
 #include "common/cItems.h"
+#include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "common/gWindow.h"
 #include "contacts/stores/gAbbreviations.h"
@@ -21,6 +24,10 @@
 #include "options/gLayerAreas.h"
 #include "options/wCategoryMod.h"
 #include "options/wOptions.h"
+#include "StubNoteWindow.h"
+#include "notes/manager/zOrovGlobals.h"
+#include "notes/stores/cNote.h"
+#include "notes/stores/cNotes.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,6 +35,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
@@ -160,6 +168,10 @@ private slots:
     void arrowKeysStayInTheList();
     void categoryEditorWritesTheRow_data();
     void categoryEditorWritesTheRow();
+    void renamedCategoryKeepsItsNotes_data();
+    void renamedCategoryKeepsItsNotes();
+    void renamedCategoryTellsWhatWasNotWritten_data();
+    void renamedCategoryTellsWhatWasNotWritten();
     void arrivingCategoryKeepsTheUsersInput();
     void arrivingCategoryWithoutEditorReloads();
     void themeRestore_data();
@@ -493,6 +505,154 @@ void tst_OptionsWindow::categoryEditorWritesTheRow()
     // A category with sync off keeps it through an edit.
     if (row < 0 && typed == QLatin1String("work"))
         QCOMPARE(CategoriesGlobals::CategoriesSync().at(names.indexOf(QStringLiteral("Work"))), false);
+}
+
+void tst_OptionsWindow::renamedCategoryKeepsItsNotes_data()
+{
+    QTest::addColumn<QStringList>("categories"); // besides "Default" and "Work"
+    QTest::addColumn<QString>("typed");          // the new name of "Home"
+    QTest::addColumn<QString>("kept");           // the category its notes have afterwards
+    QTest::addColumn<bool>("restart");           // the category is still there for a restart
+    QTest::newRow("renamed") << QStringList{"Home"} << "Household"
+                             << "Household" << true;
+    QTest::newRow("renamed-blanks-trimmed") << QStringList{"Home"} << "  Household "
+                                            << "Household" << true;
+    QTest::newRow("case-only") << QStringList{"Home"} << "HOME"
+                               << "Home" << true;
+    QTest::newRow("another-row-keeps-the-name") << QStringList{"Home", "home"} << "Household"
+                                                << "Home" << true;
+    // A category removed leaves its notes to the default category of the next start; it gives
+    // them no empty name.
+    QTest::newRow("cleared-is-no-rename") << QStringList{"Home"} << ""
+                                          << "Home" << false;
+}
+
+// The notes of a renamed category take its new name (its alarm's too), with or without a window,
+// also after a restart, and a show filter for the category shows them under the new name.
+void tst_OptionsWindow::renamedCategoryKeepsItsNotes()
+{
+    QFETCH(QStringList, categories);
+    QFETCH(QString, typed);
+    QFETCH(QString, kept);
+    QFETCH(bool, restart);
+    QStringList names{QStringLiteral("Default"), QStringLiteral("Work")};
+    QStringList layers{QStringLiteral("Default"), QStringLiteral("Default")};
+    for (const QString &name : categories) {
+        names << name;
+        layers << QStringLiteral("Home");
+    }
+    CategoriesGlobals::CategoriesReplaceAll(names, layers, QList<bool>(names.size(), false));
+    CategoriesGlobals::CategoriesSave();
+    const QString notesPath = home().documentsFolder() + QStringLiteral("/Quillets");
+    QByteArray file = "<root><notes>";
+    const int homeNotes = 520;
+    for (int i = 0; i < homeNotes + 20; ++i) {
+        const bool home = i < homeNotes;
+        file += QStringLiteral("<note id=\"%1\" message=\"\" theme=\"Default\" category=\"%2\" from=\"Anna\" "
+                               "coordinates=\"%3,%4,150,100\" alarmcategory=\"%5\"/>")
+                    .arg(1000000000000LL + i)
+                    .arg(QLatin1String(home ? "Home" : "Work"))
+                    .arg(20 + i % 20 * 30)
+                    .arg(40 + i / 20 * 20)
+                    .arg(QLatin1String(i % 2 ? "Home" : ""))
+                    .toUtf8();
+    }
+    writeBytes(notesPath, file + "</notes></root>");
+    gPreferences::gPref().LocalPath = notesPath;
+    gPreferences::gPref().NoteShow = QStringLiteral("@@Work@@Home@@");
+    zOrovGlobals::zOrovSetWindowFactory([] { return new StubNoteWindow; });
+    const auto stop = qScopeGuard([] {
+        zOrovGlobals::zOrovCloseAll();
+        zOrovGlobals::zOrovReset();
+        zOrovGlobals::zOrovSetWindowFactory({});
+    });
+    zOrovGlobals::zOrovInit();
+    QTRY_COMPARE(zOrovGlobals::zOrovWindows().size(), qsizetype(homeNotes + 20));
+
+    QVERIFY(CategoryEditing::renameInEditor(QStringLiteral("Home"), typed));
+
+    const QString filter = kept == QLatin1String("Household") ? QStringLiteral("@@Work@@Household@@")
+                                                              : QStringLiteral("@@Work@@Home@@");
+    QCOMPARE(gPreferences::gPref().NoteShow, filter);
+    // The windows place their notes by the layer of the new name (these windows set it only then).
+    const bool renamed = kept == QLatin1String("Household");
+    const auto check = [&](bool windowLayers) {
+        int inKept = 0;
+        for (const std::shared_ptr<cNote> &note : std::as_const(zOrovGlobals::iNotes()->NoteArray)) {
+            if (note->Category != QLatin1String("Work")) {
+                QCOMPARE(note->Category, kept);
+                ++inKept;
+            }
+            QVERIFY(note->AlarmCategory.isEmpty() || note->AlarmCategory == kept);
+        }
+        QCOMPARE(inKept, homeNotes);
+        const QString layer = CategoriesGlobals::CategoriesGetLayer(kept);
+        for (const QPointer<NoteWindowBase> &window : zOrovGlobals::zOrovWindows()) {
+            QVERIFY(zOrovGlobals::zOrovPassesFilter(*window, filter));
+            if (windowLayers && window->Note->Category == kept)
+                QCOMPARE(window->Layer, layer);
+        }
+    };
+    check(renamed);
+    if (QTest::currentTestFailed() || !restart)
+        return;
+    // A restart reads the notes file and the categories again.
+    zOrovGlobals::zOrovCloseAll();
+    zOrovGlobals::zOrovReset();
+    CategoriesGlobals::CategoriesInit();
+    CategoriesGlobals::CategoriesLoad();
+    zOrovGlobals::zOrovInit();
+    QTRY_COMPARE(zOrovGlobals::zOrovWindows().size(), qsizetype(homeNotes + 20));
+    check(false);
+}
+
+void tst_OptionsWindow::renamedCategoryTellsWhatWasNotWritten_data()
+{
+    QTest::addColumn<QString>("file"); // the data file that names the category and cannot be written
+    QTest::newRow("contacts") << "QuilletContacts";
+    QTest::newRow("preferences") << "QuilletPrefs";
+}
+
+// A rename saves each store that names the category; one that cannot be written is told, its old
+// file stays and the new name is kept in memory for the next save.
+void tst_OptionsWindow::renamedCategoryTellsWhatWasNotWritten()
+{
+    QFETCH(QString, file);
+    const bool contacts = file == QLatin1String("QuilletContacts");
+    cPreferences &pref = gPreferences::gPref();
+    pref.DefaultCategory = contacts ? QStringLiteral("Default") : QStringLiteral("Work");
+    pref.AlarmDefaultCategory.clear();
+    pref.NoteShow = cPreferences::kNoteShowAll;
+    QVERIFY(pref.Save().ok());
+    if (contacts) {
+        for (int i = 0; i < 40; ++i) {
+            gContacts::Contact worker;
+            worker.User = QStringLiteral("worker%1").arg(i);
+            worker.Name = QStringLiteral("Worker %1").arg(i);
+            worker.Category = QStringLiteral("Work");
+            gContacts::ContactsAdd(worker);
+        }
+        QVERIFY(gContacts::ContactsSave().ok());
+    }
+    // The file that names the category is larger than what may be written, the categories' not.
+    constexpr qint64 limit = 3000;
+    QVERIFY(QFileInfo(dataFile(file)).size() > limit);
+    QVERIFY(QFileInfo(dataFile(QStringLiteral("QuilletCategories"))).size() < limit / 2);
+    const QByteArray before = readBytes(dataFile(file));
+
+    AlertSink alerts;
+    {
+        FileSizeLimit small(limit);
+        QVERIFY(small.ok());
+        QVERIFY(CategoryEditing::renameInEditor(QStringLiteral("Work"), QStringLiteral("Travail")));
+    }
+    QCOMPARE(alerts.count(), 1);
+    QVERIFY2(alerts.alerts().first().message.contains(dataFile(file)), qPrintable(alerts.shown()));
+    QCOMPARE(readBytes(dataFile(file)), before);
+    if (contacts)
+        QCOMPARE(gContacts::ContactsGetSpecialCategory(QStringLiteral("worker7")), QStringLiteral("Travail"));
+    else
+        QCOMPARE(pref.DefaultCategory, QStringLiteral("Travail"));
 }
 
 void tst_OptionsWindow::arrivingCategoryKeepsTheUsersInput()

@@ -28,6 +28,7 @@
 #include "send/cSendRun.h"
 #include "send/cSendRunHost.h"
 #include "send/cSmtpDelivery.h"
+#include "send/gSendRows.h"
 #include "send/wSendNote.h"
 
 #include <QJsonArray>
@@ -143,6 +144,8 @@ private slots:
     void serverReplies_data();
     void serverReplies();
     void serverGroupInRowOrder();
+    void serverGroupMemberWithoutUser_data();
+    void serverGroupMemberWithoutUser();
     void serverClosedPort();
     void serverSilence();
     void lateAnswerNotSentAgain();
@@ -170,6 +173,9 @@ private slots:
     void lanGroupWindowKeepsOnlyTheUnreached();
     void personChosenTwice_data();
     void personChosenTwice();
+    void oneNameOnTwoComputers_data();
+    void oneNameOnTwoComputers();
+    void oneNameOnTwoComputersInTheWindow();
 
     void windowKeepsTheNoteOnFailure();
     void gatewayMail_data();
@@ -606,6 +612,62 @@ void tst_SendDispatch::serverGroupInRowOrder()
     for (const QString &put : putnotes(*server))
         recipients << put.section(QLatin1Char('='), 1).split(kSep).value(1);
     QCOMPARE(recipients, (QStringList{"carol", "dave", "bob"}));
+}
+
+void tst_SendDispatch::serverGroupMemberWithoutUser_data()
+{
+    // Crew is bob (a user of the online server) and ops, a contact that is no online user.
+    QTest::addColumn<QString>("learnt"); // where ops was learnt
+    QTest::addColumn<bool>("black");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("learnt-on-the-local-network")
+        << "R" << false << "a name of the local network, not a user of the online server";
+    QTest::newRow("learnt-from-the-sub-server")
+        << "L" << false << "a name of the sub-server, not a user of the online server";
+    QTest::newRow("on-the-blacklist") << "" << true << "on your blacklist";
+}
+
+void tst_SendDispatch::serverGroupMemberWithoutUser()
+{
+    // The members the Server channel cannot reach are named in the window with the reason, and
+    // counted as not reached; the others get the note.
+    QFETCH(QString, learnt);
+    QFETCH(bool, black);
+    QFETCH(QString, reason);
+    const auto server = onlineServer(QStringLiteral("crew.json"));
+    for (const char *user : {"bob", "ops"}) {
+        gContacts::Contact c;
+        c.User = QString::fromLatin1(user);
+        c.Name = c.User == QLatin1String("ops") ? QStringLiteral("Ops") : QStringLiteral("Bob");
+        c.Group = QStringLiteral("Crew");
+        if (c.User == QLatin1String("ops")) {
+            c.Learnt = learnt;
+            c.Black = black;
+        }
+        gContacts::ContactsAdd(c);
+    }
+    // The rows of the Server channel: ops has none.
+    SendPayload p = payload(wSendNote::Server, QStringLiteral("crew news"));
+    p.userlist =
+        gSendRows::serverRows(gSendRows::ownFromPreferences(), gSendRows::sortedByName(gContacts::Contacts()),
+                              {QStringLiteral("Crew")}, QStringLiteral("group"));
+    QCOMPARE(p.userlist.size(), 2);
+    RunHost window;
+    const RunResult r = runToEnd(new cSendRun(&window, p, {p.userlist.constLast()}));
+    QVERIFY(r.ended);
+    QVERIFY(!r.allOk);
+    QCOMPARE(r.total, 2);
+    QCOMPARE(r.reached, 1);
+    QStringList recipients;
+    for (const QString &put : putnotes(*server))
+        recipients << put.section(QLatin1Char('='), 1).split(kSep).value(1);
+    QCOMPARE(recipients, QStringList{"bob"});
+    QCOMPARE(m_alerts->count(), 0);
+    QCOMPARE(window.messages,
+             QStringList{loc("Not sent to every member") + QLatin1Char('/') +
+                         gApp::fillIn(loc("These members of the group ^0 got nothing: ^1."),
+                                      {"Crew", QStringLiteral("Ops (") + loc(reason.toUtf8().constData()) +
+                                                   QLatin1Char(')')})});
 }
 
 void tst_SendDispatch::serverClosedPort()
@@ -1567,6 +1629,102 @@ void tst_SendDispatch::personChosenTwice()
     QStringList expected = persons.values();
     expected.sort();
     QCOMPARE(got, expected);
+}
+
+void tst_SendDispatch::oneNameOnTwoComputers_data()
+{
+    // "dispatch-desk" runs on two computers (127.0.0.1 and 127.0.0.2), both in Team; the rows
+    // chosen, in row order. Each computer is a recipient of its own, however it is chosen.
+    QTest::addColumn<QStringList>("chosen");
+    QTest::newRow("both-rows") << QStringList{"desk-pc", "desk2-pc"};
+    QTest::newRow("the-group") << QStringList{"Team"};
+    QTest::newRow("both-rows-and-the-group") << QStringList{"desk-pc", "desk2-pc", "Team"};
+    QTest::newRow("one-row-and-the-group") << QStringList{"desk2-pc", "Team"};
+}
+
+void tst_SendDispatch::oneNameOnTwoComputers()
+{
+    QFETCH(QStringList, chosen);
+    startLanGroupSender();
+    const QString desk = QStringLiteral("dispatch-desk");
+    QHash<QString, cAddressee> rows;
+    std::vector<std::unique_ptr<NetFixture::LanPeer>> computers;
+    SendPayload p = payload(wSendNote::Bonjour, QStringLiteral("to both desks"));
+    for (const auto &[computer, address] :
+         {std::pair{"desk-pc", "127.0.0.1"}, std::pair{"desk2-pc", "127.0.0.2"}}) {
+        const quint16 port = NetFixture::freePort();
+        computers.push_back(std::make_unique<NetFixture::LanPeer>(
+            QStringList{"--name", desk, "--port", QString::number(port)}));
+        QVERIFY(computers.back()->started());
+        computers.back()->send(QStringLiteral("listen"));
+        QVERIFY(!computers.back()->waitForLine(QStringLiteral("listening 1")).isEmpty());
+        // As the list shows them: the name, the computer and its address.
+        const cAddressee row(desk, desk, QStringLiteral("B"),
+                             QString::fromLatin1(computer) + QStringLiteral(".local., ") +
+                                 QString::fromLatin1(address),
+                             {}, false, false, QString::fromLatin1(address), port);
+        rows.insert(QString::fromLatin1(computer), row);
+        p.userlist << row;
+    }
+    addTeamMember(desk);
+    rows.insert(QStringLiteral("Team"), cAddressee(QStringLiteral("Team"), QStringLiteral("Team"),
+                                                   QStringLiteral("BG"), {}, {}, false, false));
+    QList<cAddressee> recipients;
+    for (const QString &name : std::as_const(chosen))
+        recipients << rows.value(name);
+    const RunResult r = runToEnd(new cSendRun(nullptr, p, recipients));
+    gBonjour::gBonjourUnregister();
+    QVERIFY(r.ended);
+    QVERIFY2(r.allOk, qPrintable(m_alerts->shown()));
+    QCOMPARE(r.total, 2);
+    QCOMPARE(r.reached, 2);
+    for (const auto &computer : computers) {
+        QVERIFY(!computer->waitForLine(QStringLiteral("stored")).isEmpty());
+        QCOMPARE(computer->lines(QStringLiteral("stored")).size(), 1);
+    }
+    QCOMPARE(m_alerts->count(), 0);
+}
+
+void tst_SendDispatch::oneNameOnTwoComputersInTheWindow()
+{
+    // Both "dispatch-desk" rows listed and chosen: Send reaches both computers.
+    startLanGroupSender();
+    prefs().BonjourActive = true;
+    QStringList entries;
+    std::vector<std::unique_ptr<NetFixture::LanPeer>> computers;
+    for (const auto &[computer, address] :
+         {std::pair{"desk-pc", "127.0.0.1"}, std::pair{"desk2-pc", "127.0.0.2"}}) {
+        const quint16 port = NetFixture::freePort();
+        computers.push_back(std::make_unique<NetFixture::LanPeer>(
+            QStringList{"--name", "dispatch-desk", "--port", QString::number(port)}));
+        QVERIFY(computers.back()->started());
+        computers.back()->send(QStringLiteral("listen"));
+        QVERIFY(!computers.back()->waitForLine(QStringLiteral("listening 1")).isEmpty());
+        entries << QStringLiteral("dispatch-desk|_quillet._tcp.|local.|%1|%2|||%3|Y")
+                       .arg(QString::fromLatin1(address))
+                       .arg(port)
+                       .arg(QString::fromLatin1(computer));
+    }
+    SendSources::hooks().BonjourUsers = [entries] {
+        return entries;
+    };
+    const auto restore = qScopeGuard([] { SendSources::reset(); });
+    QPointer<wSendNote> w = wSendNote::open({}, QStringLiteral("R"), QStringLiteral("to both desks"), {}, 1);
+    QVERIFY(w);
+    QCOMPARE(w->DeliveryMethod, int(wSendNote::Bonjour));
+    QCOMPARE(w->lbUserlist->count(), 2);
+    for (int row = 0; row < w->lbUserlist->count(); ++row)
+        w->lbUserlist->item(row)->setSelected(true);
+    QCOMPARE(w->stUsersSelected->text(), gApp::fillIn(loc("^0 users selected"), {"2"}));
+    w->tbSend_Pressed();
+    QVERIFY(w->sendRun());
+    QTRY_VERIFY_WITH_TIMEOUT(!w || !w->sendRun(), 30000);
+    gBonjour::gBonjourUnregister();
+    QVERIFY2(m_alerts->count() == 0, qPrintable(m_alerts->shown()));
+    for (const auto &computer : computers) {
+        QVERIFY(!computer->waitForLine(QStringLiteral("stored")).isEmpty());
+        QCOMPARE(computer->lines(QStringLiteral("stored")).size(), 1);
+    }
 }
 
 void tst_SendDispatch::gatewayMail_data()

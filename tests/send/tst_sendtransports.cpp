@@ -15,6 +15,8 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 
+#include <algorithm>
+
 using namespace QuilletTest;
 using SendPeers::Peer;
 
@@ -111,6 +113,8 @@ private slots:
 
     void smtp_data();
     void smtp();
+    void smtpSlowAnswerToTheMessage_data();
+    void smtpSlowAnswerToTheMessage();
     void smtpStartTlsWhenOffered_data();
     void smtpStartTlsWhenOffered();
     void smtpsEndsOnAcceptance();
@@ -320,6 +324,18 @@ void tst_SendTransports::gatewayReply_data()
                               << QByteArray("<clickAPI><sendMsgResp><apiMsgId/></sendMsgResp></clickAPI>")
                               << false << "";
     QTest::newRow("not-xml") << 200 << QByteArray("OK") << false << "";
+    // What the window shows of the gateway's reason: no control character it sent, no half of a
+    // character at the cut.
+    QTest::newRow("fault-with-control-characters")
+        << 200
+        << QByteArray(
+               "<clickAPI><xmlErrorResp><fault>No\x1b[2J credit\rleft\x01</fault></xmlErrorResp></clickAPI>")
+        << false << "No [2J credit left";
+    QTest::newRow("long-fault-cut-between-characters")
+        << 200
+        << QByteArray("<clickAPI><xmlErrorResp><fault>") + QString(511, QLatin1Char('x')).toUtf8() +
+               QByteArray("\xf0\x9f\x98\x80\xf0\x9f\x98\x80</fault></xmlErrorResp></clickAPI>")
+        << false << QString(511, QLatin1Char('x')) + QString::fromUtf8("\xf0\x9f\x98\x80");
 }
 
 void tst_SendTransports::gatewayReply()
@@ -359,8 +375,22 @@ void tst_SendTransports::smtp_data()
     QTest::newRow("rcpt-550") << QStringList{"--mode", "plain", "--reject-rcpt", "gone@example.org"} << false
                               << false << "" << true << "gone@example.org" << false << 0
                               << "gone@example.org: 550";
+    // A hostile server's refusal with control characters in its text: shown as blanks, never as
+    // what they would do to the window or a terminal.
+    QTest::newRow("rcpt-550-control-characters")
+        << QStringList{"--mode",           "plain",          "--reject-rcpt",
+                       "gone@example.org", "--refusal-text", "No\x1b[2J\x07 such\rbox\x01"}
+        << false << false << "" << true << "gone@example.org" << false << 0 << "550 5.1.1 No [2J  such box ";
     QTest::newRow("data-554-close") << QStringList{"--mode", "plain", "--reject-data", "close"} << false
                                     << false << "" << true << "you@example.org" << false << 0 << "";
+    // A temporary refusal (a greylisting server's) asks for a later try: no word of a refusal.
+    QTest::newRow("rcpt-451-greylisted")
+        << QStringList{"--mode", "plain", "--greylist-rcpt", "grey@example.org"} << false << false << ""
+        << true << "grey@example.org" << false << 0
+        << "asks to try the address grey@example.org again later (451 4.7.1";
+    QTest::newRow("data-451-deferred")
+        << QStringList{"--mode", "plain", "--defer-data"} << false << false << "" << true << "you@example.org"
+        << false << 0 << "asks to try the mail again later (451 4.3.0";
     QTest::newRow("never-greets") << QStringList{"--mode", "silent"} << false << false << "" << true
                                   << "you@example.org" << false << 0 << "Preferences > SMTP";
     QTest::newRow("junk-greeting") << QStringList{"--mode", "junk"} << false << false << "" << true
@@ -424,8 +454,61 @@ void tst_SendTransports::smtp()
         QVERIFY2(!o.message.endsWith(QStringLiteral(" 0")), qPrintable(o.message));
         QVERIFY(!o.explanation.isEmpty());
         QVERIFY2(QString(o.message + o.explanation).contains(reason), qPrintable(o.message + o.explanation));
+        const QString told = o.message + o.explanation;
+        QVERIFY2(std::none_of(told.cbegin(), told.cend(),
+                              [](QChar c) { return c.category() == QChar::Other_Control; }),
+                 qPrintable(told.toUtf8().toPercentEncoding(" :,.()<>@'\"")));
+        if (QString(QTest::currentDataTag()).contains(QLatin1String("451")))
+            QVERIFY2(!o.explanation.contains(QLatin1String("refused")), qPrintable(o.explanation));
         QVERIFY(smtpPeer.events(QStringLiteral("message")).isEmpty());
     }
+}
+
+void tst_SendTransports::smtpSlowAnswerToTheMessage_data()
+{
+    QTest::addColumn<QString>("answerAfter"); // seconds the server takes to answer the end of the message
+    QTest::addColumn<int>("endOfDataMs");     // how long the answer is waited for
+    QTest::addColumn<int>("kind");            // SendOutcome::Kind
+    // Longer than any other answer is waited for (2 s here), well within the 10 minutes.
+    QTest::newRow("answered-later-than-other-answers-may-take")
+        << "4" << SendConfig().smtpEndOfDataMs << int(SendOutcome::Ok);
+    // The wait ran out: the server has the message and may deliver it.
+    QTest::newRow("wait-ran-out") << "6" << 1500 << int(SendOutcome::Pending);
+}
+
+void tst_SendTransports::smtpSlowAnswerToTheMessage()
+{
+    // A mail server may take minutes to accept a message: it is waited for as long as RFC 5321
+    // lets it take, and when even that runs out the message is told as possibly arriving, never
+    // as failed (a second send would deliver it twice).
+    QFETCH(QString, answerAfter);
+    QFETCH(int, endOfDataMs);
+    QFETCH(int, kind);
+    SendConfig c = SendConfigs::current();
+    c.smtpConnectMs = 2000;
+    c.smtpEndOfDataMs = endOfDataMs;
+    SendConfigs::replace(c);
+    Peer slow(QStringLiteral("smtp_peer.py"), {"--mode", "plain", "--data-reply-after", answerAfter});
+    const int port = slow.waitReady();
+    QVERIFY(port > 0);
+    SendMail::Transfer t = loopbackTransfer(port);
+    t.message = SendMail::build(note(QStringLiteral("Quillet note from: me"), QStringLiteral("hello")));
+    cSmtpDelivery delivery(t, false);
+    QElapsedTimer clock;
+    clock.start();
+    const SendOutcome o = runToEnd(&delivery);
+    QVERIFY(delivery.isFinished());
+    QCOMPARE(int(o.kind), kind);
+    QCOMPARE(slow.events(QStringLiteral("slow")).size(), 1);
+    if (kind == SendOutcome::Pending) {
+        QVERIFY(clock.elapsed() < answerAfter.toInt() * 1000);
+        QCOMPARE(o.message, gApp::loc("Possibly still arriving"));
+        QVERIFY2(o.explanation.contains(QStringLiteral("127.0.0.1")) &&
+                     !o.explanation.contains(QStringLiteral("Preferences")),
+                 qPrintable(o.explanation));
+    }
+    // The server took the message, once.
+    QTRY_COMPARE_WITH_TIMEOUT(slow.events(QStringLiteral("message")).size(), 1, 20000);
 }
 
 void tst_SendTransports::smtpStartTlsWhenOffered_data()

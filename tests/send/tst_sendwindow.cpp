@@ -13,6 +13,7 @@
 #include "controls/WindowToolbar.h"
 #include "controls/cAquaBevelButton.h"
 #include "controls/cAquaButton.h"
+#include "controls/cPressButton.h"
 #include "notes/stores/CategoriesGlobals.h"
 #include "notes/stores/gTheme.h"
 #include "platform/SpellChecker.h"
@@ -130,6 +131,7 @@ private slots:
     void makeUp();
     void namesForScreenReaders_data();
     void namesForScreenReaders();
+    void everyButtonAndBoxNamed();
     void timers();
     void noteTextSpellChecked_data();
     void noteTextSpellChecked();
@@ -330,6 +332,18 @@ void tst_SendWindow::namesForScreenReaders_data()
                                << "Speed" << true;
     QTest::newRow("abbreviations") << "cvCM"
                                    << "Abbreviations" << false;
+    QTest::newRow("smaller-text") << "tbfontsmaller"
+                                  << "Smaller text" << false;
+    QTest::newRow("larger-text") << "tbfontbigger"
+                                 << "Larger text" << false;
+    QTest::newRow("new-contact") << "abAdd"
+                                 << "New contact" << false;
+    QTest::newRow("archive-notes") << "cbArchive"
+                                   << "Archive sent notes" << false;
+    QTest::newRow("archive-sms") << "cbArchiveSMS"
+                                 << "Archive sent SMS" << false;
+    QTest::newRow("archive-mail") << "cbArchiveMail"
+                                  << "Archive sent mail" << false;
     QTest::newRow("deselect") << "abDeselectAll"
                               << "Deselect" << false;
     QTest::newRow("refresh") << "abReload"
@@ -351,6 +365,30 @@ void tst_SendWindow::namesForScreenReaders()
     const QWidget *page = captioned && object ? static_cast<QWidget *>(object)->parentWidget() : nullptr;
     const QString fault = accessibleNameFault(object, gApp::gAppLocalizeGet(name), page);
     QVERIFY2(fault.isEmpty(), qPrintable(control + QStringLiteral(": ") + fault));
+}
+
+void tst_SendWindow::everyButtonAndBoxNamed()
+{
+    // No button, picture button or check box of the window is left for a screen reader to read as
+    // nothing, shown or not (the toolkit's own overflow buttons of the bars aside).
+    wSendNote *w = wSendNote::open({}, {}, {}, {}, 0);
+    QList<QWidget *> controls;
+    for (QWidget *c : w->findChildren<QWidget *>()) {
+        if (c->objectName().startsWith(QLatin1String("qt_")))
+            continue;
+        if (qobject_cast<QAbstractButton *>(c) || qobject_cast<cPressButton *>(c) ||
+            qobject_cast<cPictureCanvas *>(c))
+            controls << c;
+    }
+    QVERIFY(controls.size() >= 13);
+    QStringList unnamed;
+    for (QWidget *c : std::as_const(controls)) {
+        QAccessibleInterface *described = QAccessible::queryAccessibleInterface(c);
+        if (!described || described->text(QAccessible::Name).trimmed().isEmpty())
+            unnamed << c->parentWidget()->objectName() + QLatin1Char('.') + c->objectName() +
+                           QLatin1Char('/') + QLatin1String(c->metaObject()->className());
+    }
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral(", "))));
 }
 
 void tst_SendWindow::timers()

@@ -58,4 +58,34 @@ private:
     bool m_mounted = false;
 };
 
+// A FUSE file system at mountPoint for as long as it lives. Like network and many FUSE file systems,
+// neither kind swaps two files (renameat2 with RENAME_EXCHANGE or RENAME_NOREPLACE is refused).
+// Bindfs shows the folder source there and has hard links; Exfat is an exFAT file system made in the
+// image file source and mounted with exfat-fuse through a loop device, without hard links, symbolic
+// links or permissions (every file shows rwx for all). ok() is false, with why(), where it cannot be
+// made (a program missing, no /dev/fuse or loop device, no right to mount).
+class FuseMount
+{
+public:
+    enum class Kind
+    {
+        Bindfs,
+        Exfat
+    };
+    FuseMount(Kind kind, const QString &source, const QString &mountPoint);
+    ~FuseMount();
+    FuseMount(const FuseMount &) = delete;
+    FuseMount &operator=(const FuseMount &) = delete;
+    bool ok() const { return m_mounted; }
+    QString why() const { return m_why; }
+
+private:
+    QString mountExfat(const QString &image, const QString &mountPoint);
+
+    QByteArray m_path;
+    QString m_device; // the loop device of an exFAT image
+    bool m_mounted = false;
+    QString m_why;
+};
+
 } // namespace QuilletTest

@@ -161,6 +161,8 @@ private slots:
     void olderFileTooLarge();
     void notesWriteFails();
     void notesFileNotXml();
+    void olderFileCutShort_data();
+    void olderFileCutShort();
     void configFolderImmutable();
     void olderSecretsMoveToKeyring();
     void startupWiring();
@@ -599,6 +601,67 @@ void tst_Upgrade::notesFileNotXml()
     QVERIFY(!gConvert::ConvertQuit());
     QCOMPARE(readBytes(markerPath()), QByteArray("3500\n"));
     QVERIFY(currentValues() == (Values{true, 13, QString(), QString()}));
+}
+
+void tst_Upgrade::olderFileCutShort_data()
+{
+    QTest::addColumn<QByteArray>("cutBefore"); // the file ends just before the first of these bytes
+    QTest::addColumn<QStringList>("messages"); // of the notes on the desktop after the start
+    const QString first = QStringLiteral("line one\nline\ttwo\nthree\nfour\nfivesix Grüße — naïve ✓ &<");
+    QTest::newRow("cut-inside-a-note")
+        << QByteArray("from=\"Ann\" message=\"stale font\"") << QStringList{first, QString()};
+    QTest::newRow("cut-after-whole-notes") << QByteArray("\n    <note from=\"Ann\" message=\"no id\"")
+                                           << QStringList{first, QString(), "stale font", "hand-put lock"};
+    QTest::newRow("cut-before-any-whole-note")
+        << QByteArray("datecreated=\"2006-01-02 03:04:05\"") << QStringList{};
+}
+
+// An older installation's notes file that ends cut short: the start reads the notes it holds whole
+// as the older layout wrote them (plain text), keeps the damaged file whole on the Desktop, and
+// tells how many it read. None of its messages is ever taken for Base64.
+void tst_Upgrade::olderFileCutShort()
+{
+    QFETCH(QByteArray, cutBefore);
+    QFETCH(QStringList, messages);
+    prepare("2400", QStringLiteral("none"), QStringLiteral("notes24"));
+    QDir(home().desktopFolder()).removeRecursively();
+    QDir().mkpath(home().desktopFolder());
+    const QByteArray whole = readBytes(notesPath());
+    const qsizetype cut = whole.lastIndexOf(cutBefore);
+    QVERIFY(cut > 0);
+    const QByteArray damaged = whole.left(cut);
+    writeBytes(notesPath(), damaged);
+
+    App::instance()->Event_Open();
+    QVERIFY(App::instance()->stepsRun().contains(QStringLiteral("zOrovInit")));
+    QVERIFY(!gConvert::ConvertQuit());
+    cNotes *store = zOrovGlobals::iNotes();
+    QVERIFY(store);
+    QStringList shown;
+    for (const std::shared_ptr<cNote> &note : std::as_const(store->NoteArray))
+        shown << note->Message;
+    QCOMPARE(shown, messages);
+    // The damaged file, whole, on the Desktop.
+    const QStringList kept =
+        QDir(home().desktopFolder()).entryList({QStringLiteral("Quillets*")}, QDir::Files);
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(readBytes(home().desktopFolder() + QLatin1Char('/') + kept.first()), damaged);
+    // Told where it is and how many notes were read, once.
+    QStringList told;
+    for (const auto &alert : m_alerts->alerts()) {
+        if (alert.explanation.contains(kept.first()))
+            told << alert.explanation;
+    }
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(messages.isEmpty() || told.first().contains(QStringLiteral(": %1.").arg(messages.size())),
+             qPrintable(told.first()));
+    App::instance()->doQuit();
+    // The notes file holds what was read, as this version writes it.
+    zOrovGlobals::setINotesLastFileInUse(notesPath());
+    cNotes reread;
+    reread.Load();
+    QVERIFY(reread.Root);
+    QCOMPARE(int(reread.NoteArray.size()), int(messages.size()));
 }
 
 void tst_Upgrade::configFolderImmutable()

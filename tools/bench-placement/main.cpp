@@ -49,7 +49,9 @@ const char kUsage[] =
     "alternating rounds (7): a forced pass, its slides finished at once (goal <= 2x), an unforced pass\n"
     "right after (goal <= 0.3x), 1,000 re-placements in one batch (goal <= 1.2x one forced pass and\n"
     "one save), and the forced pass with its slides played out against bare timers sliding the same\n"
-    "windows in the same steps (goal <= 1.2x). Run it on the offscreen platform.\n";
+    "windows in the same steps (goal <= 1.2x). Run it on the offscreen platform.\n"
+    "Exit status: 0 every goal met; 1 a goal missed or a round failed; 2 the benchmark could not run\n"
+    "(its notes file could not be written or its windows did not open).\n";
 
 // Milliseconds of work, after prepare (not timed).
 double millis(const std::function<void()> &prepare, const std::function<void()> &work)
@@ -161,7 +163,7 @@ int main(int argc, char **argv)
     QDir().mkpath(home.path() + QStringLiteral("/Documents"));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return 1;
+        BenchReport::couldNotRun("bench-placement: the notes file could not be written");
     file.write((QStringLiteral("<root><notes>") + notes + QStringLiteral("</notes></root>")).toUtf8());
     file.close();
     gPreferences::gPref().NoteShow = QStringLiteral("##1##");
@@ -171,7 +173,7 @@ int main(int argc, char **argv)
     const QList<QPointer<NoteWindowBase>> windows = zOrovGlobals::zOrovWindows();
     std::printf("%lld note windows\n", static_cast<long long>(windows.size()));
     if (windows.size() != kNotes)
-        return 1;
+        BenchReport::couldNotRun("bench-placement: the note windows did not open");
 
     // Places computed beforehand, and shuffled starting places.
     QList<QPoint> targets;

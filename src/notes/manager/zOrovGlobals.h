@@ -63,6 +63,9 @@ void zOrovUnreadChanged();
 using Clock = std::function<QDateTime()>;
 void zOrovSetClock(Clock clock); // an empty clock restores the system clock
 QDateTime zOrovNow();
+// Where a damaged notes file is kept, unchanged, for the user to repair: on the Desktop, under its
+// name and the seconds of now.
+QString zOrovDamagedCopyPath(const QString &file);
 // The save-file dialog that asks where a new notes file goes (the suggested name is "Quillets").
 // Returns the chosen path, empty when the user cancels.
 using SaveFileChooser = std::function<QString(const QString &suggestedName)>;
@@ -156,13 +159,15 @@ struct ReceiveResult
     QString id;
     QString category; // what the receive rules gave the note
     QString theme;
-    bool replaced = false; // a held note of this origin and identifier went
+    bool replaced = false; // a held note of this origin and identifier went (the same note again)
+    QString renumbered;    // another note held under the identifier keeps on under this one
 };
 // Makes the received note, or refuses it by the contacts' rules. A note of the same origin and
-// identifier is replaced. The note is placed on its own where the last placement pass still holds
-// (no pass over every note) and written with the notes received together: with written, that is
-// called from the event loop once the write is done (Pending); without, the write is done when this
-// returns (Stored).
+// identifier is replaced when it is the same note again (sender, creation and text); another note
+// held under it keeps on under a new identifier, no longer held on the server. The note is placed on its own
+// where the last placement pass still holds (no pass over every note) and written with the notes received
+// together: with written, that is called from the event loop once the write is done (Pending); without, the
+// write is done when this returns (Stored).
 ReceiveResult zOrovReceive(const Received &note, std::function<void(bool written)> written = {});
 // Notes received together (a server's batch, a part at a time): while one is open, zOrovReceive
 // makes and stores each record, but its window waits; when the outermost one closes, the notes'
@@ -248,6 +253,22 @@ void zOrovContactTheme(const QString &user, const QString &theme);
 // ignored) takes the new one and is redrawn; the notes are saved once when any changed.
 void zOrovRenameTheme(const QString &oldName, const QString &newName);
 void zOrovContactCategory(const QString &user, const QString &category);
+// What a category's rename changed, for the caller to save and tell.
+struct CategoryRenamed
+{
+    int notes = 0; // notes whose category or alarm category took the new name
+    // The contacts' save (to tell with gStoreAlert); Skipped when no contact's fixed category named it.
+    StoreResult contacts = StoreResult::of(StoreResult::Status::Skipped, {}, {});
+    bool prefs = false; // a preference named it: the caller saves them (gPreferences::gPrefSave)
+};
+// A category got a new name (the categories store already has it): every note whose category or
+// alarm category has the old name (letter case ignored) takes the new one, with or without a
+// window; so do the contacts whose fixed category it is (gContacts::ContactsRenameCategory) and
+// the preferences that name it, the show filter among them (cPreferences::RenameCategory), so that
+// what arrives or is made later does not bring the old name back. One walk over the notes and one
+// over the contacts; the contacts are saved when they changed, and the caller saves the
+// preferences and saves and places the notes (zOrovSort).
+CategoryRenamed zOrovRenameCategory(const QString &oldName, const QString &newName);
 // Every note redrawn, then zOrovReposition.
 void zOrovDoRefresh();
 

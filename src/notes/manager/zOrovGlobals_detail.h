@@ -17,6 +17,7 @@
 class cNote;
 class cNotes;
 class NoteWindowBase;
+class QWidget;
 struct StoreResult;
 
 // The note manager's state as its own sources share it; nothing outside
@@ -120,6 +121,13 @@ void writeSoon(std::function<void(bool written)> written);
 // A note window for the record, laid out, in the window list and not shown yet; none without a
 // window factory.
 NoteWindowBase *makeHiddenWindow(const std::shared_ptr<cNote> &note);
+// The window the user works in while notes open that nobody here asked for (received, taken in
+// from another version of the notes file): the program's active window when it is no note (a send
+// window being typed in, a question, an alert, a note's options); none otherwise.
+QPointer<QWidget> windowInUse();
+// Once such notes are shown, the window in use stands above them again and keeps its activation:
+// a window system may map the new windows over it, or hand them the activation.
+void keepInUseAbove(const QPointer<QWidget> &inUse);
 // Shows windows made hidden, under the show filter, each painted once from its expose; their
 // first paints wait until the last one is shown and are then painted in parts.
 void showHeld(const QList<QPointer<NoteWindowBase>> &windows);

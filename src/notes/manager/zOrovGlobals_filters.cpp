@@ -7,19 +7,65 @@
 #include "notes/window/NoteWindowBase.h"
 #include "notes/stores/cNote.h"
 
+#include <QApplication>
+
+#include <vector>
+
 namespace zOrovGlobals {
 
 namespace {
 
-// Sets every window's visibility by rule, walking the windows in list order.
+// Shows a window without activating it: the window manager would hand the keyboard focus to each
+// window that shows, one after the other (and Qt walks every widget at each activation).
+void showQuietly(NoteWindowBase *window)
+{
+    const bool quiet = window->testAttribute(Qt::WA_ShowWithoutActivating);
+    window->setAttribute(Qt::WA_ShowWithoutActivating);
+    window->setVisible(true);
+    window->setAttribute(Qt::WA_ShowWithoutActivating, quiet);
+}
+
+// Sets every window's visibility by rule, walking the windows in list order. The keyboard focus
+// stays on a window that shows: when the note it is on is hidden, a note that shows (one shown
+// already, else the first to show) takes it first, and the note that had it is hidden last, so a key
+// typed meanwhile reaches a window on the screen. The windows that come to show take the focus from
+// no one. Hidden before the others show, they leave the window system fewer windows to work out.
 template <typename Rule> void showWhere(Rule rule)
 {
     zOrovDimOverlayOff(false);
     NoteLock::Walk walk(zOrovWindowSemaphore());
-    for (const QPointer<NoteWindowBase> &window : zOrovWindows()) {
-        if (window)
-            window->setVisible(rule(*window));
+    const QList<QPointer<NoteWindowBase>> windows = zOrovWindows();
+    std::vector<bool> shows;
+    shows.reserve(std::size_t(windows.size()));
+    const QWidget *active = QApplication::activeWindow();
+    NoteWindowBase *focused = nullptr; // the active note, when it is hidden
+    NoteWindowBase *keeper = nullptr;  // the note that takes the focus from it
+    for (const QPointer<NoteWindowBase> &window : windows) {
+        shows.push_back(window && rule(*window));
+        if (!window)
+            continue;
+        if (!shows.back() && window == active)
+            focused = window;
+        if (shows.back() && (!keeper || (!keeper->isVisible() && window->isVisible())))
+            keeper = window;
     }
+    if (focused && keeper) {
+        if (!keeper->isVisible())
+            showQuietly(keeper);
+        keeper->activateWindow();
+    }
+    for (qsizetype i = 0; i < windows.size(); ++i) {
+        NoteWindowBase *window = windows.at(i);
+        if (window && !shows[std::size_t(i)] && window != focused)
+            window->setVisible(false);
+    }
+    for (qsizetype i = 0; i < windows.size(); ++i) {
+        NoteWindowBase *window = windows.at(i);
+        if (window && shows[std::size_t(i)] && !window->isVisible())
+            showQuietly(window);
+    }
+    if (focused)
+        focused->setVisible(false);
 }
 
 } // namespace
@@ -46,8 +92,8 @@ void zOrovMakeVisible()
 {
     NoteLock::Walk walk(zOrovWindowSemaphore());
     for (const QPointer<NoteWindowBase> &window : zOrovWindows()) {
-        if (window)
-            window->setVisible(true);
+        if (window && !window->isVisible())
+            showQuietly(window);
     }
 }
 

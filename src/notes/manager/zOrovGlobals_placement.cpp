@@ -91,13 +91,27 @@ std::array<int, 4> coordinatesOf(const QString &text)
     return values;
 }
 
-// Moves (or queues the slide of) one window and refreshes what it stores and shows.
-void zOrovSetWindowPos(NoteWindowBase *window, const QPoint &at, bool force)
+// The place a frame keeps on the screen (the whole screen's rectangle) that holds its centre: below
+// the menu-bar strip, never at 0 (zOrovKeptPlace).
+QPoint keptOn(const QRect &frame, const QRect &screen)
+{
+    const int left = std::max(frame.left(), screen.left());
+    const int top = std::max(frame.top(), screen.top() + kMenuStripHeight);
+    // The notes file reads 0 as "not placed yet": a placed note never stands at 0.
+    return {left == 0 ? 1 : left, top == 0 ? 1 : top};
+}
+
+// Moves (or queues the slide of) one window and refreshes what it stores and shows. fit: the
+// screens the pass places by (looked up once for all its windows).
+void zOrovSetWindowPos(NoteWindowBase *window, const QPoint &at, bool force, const ScreenFit &fit)
 {
     // The place the layer gives it is the note's own.
     window->forgetKeptPlace();
     // A note above the menu-bar strip's edge stays where it keeps itself.
-    if (!force && window->geometry().topLeft() == zOrovKeptPlace(QRect(at, window->size())))
+    const QRect frame(at, window->size());
+    const QPoint kept = fit.none() ? zOrovKeptPlace(frame)
+                                   : keptOn(frame, fit.screens().at(fit.screenAt(frame.center())).geometry);
+    if (!force && window->geometry().topLeft() == kept)
         return;
     const cPreferences &prefs = gPreferences::gPref();
     if (prefs.WindowDrop && !prefs.WindowDropNew && window->isVisible()) {
@@ -296,6 +310,34 @@ cLayerPlacer::Area shownIn(Pass &pass, const Pass::Layer &layer, std::size_t fir
     return layer.area.within(pass.use.freeArea(layer.area.rect(), largest));
 }
 
+// The spots of the notes that stand on another's spot, or that the screens moved, made free. The
+// places the layers give come first, whatever the windows' places before the pass: a note that
+// keeps its own place (a free layer's, a random layer's inside its area) gives way where a placed
+// note stands on its spot, and shows beside it (its record keeps its place). Such notes that stand
+// on one another's spot stay as their user left them.
+void dodgeSteps(Pass &pass)
+{
+    const auto frame = [](const Pass::Step &step) {
+        return QRect(step.shown, step.window && !step.placed ? step.window->size() : step.size);
+    };
+    for (Pass::Step &step : pass.steps) {
+        if (step.placed && step.fitted)
+            step.shown = pass.fit.dodge(frame(step));
+    }
+    for (Pass::Step &step : pass.steps) {
+        if (!step.placed && !step.fitted && pass.fit.taken(step.shown))
+            step.fitted = true; // a placed note stands there
+    }
+    for (const Pass::Step &step : pass.steps) {
+        if (!step.placed && !step.fitted)
+            pass.fit.take(step.shown);
+    }
+    for (Pass::Step &step : pass.steps) {
+        if (!step.placed && step.fitted)
+            step.shown = pass.fit.dodge(frame(step));
+    }
+}
+
 // Each note's place, layer by layer, and where each layer ended; the notes that are not moved
 // get no step.
 void planSteps(Pass &pass, QRandomGenerator &random)
@@ -352,16 +394,12 @@ void planSteps(Pass &pass, QRandomGenerator &random)
         }
         if (pass.anyMoved)
             pass.use.use(QRect(step.shown, step.window && !step.placed ? step.window->size() : step.size));
-        if (!step.fitted)
+        if (step.placed && !step.fitted)
             pass.fit.take(step.shown);
         pass.steps.push_back(step);
     }
     endLayer();
-    for (Pass::Step &step : pass.steps) {
-        if (step.fitted)
-            step.shown = pass.fit.dodge(
-                QRect(step.shown, step.window && !step.placed ? step.window->size() : step.size));
-    }
+    dodgeSteps(pass);
 }
 
 // The windows and records moved to what the steps say.
@@ -369,7 +407,7 @@ void applySteps(const Pass &pass, bool force)
 {
     for (const Pass::Step &step : pass.steps) {
         if (step.placed && step.window) {
-            zOrovSetWindowPos(step.window, step.shown, force);
+            zOrovSetWindowPos(step.window, step.shown, force, pass.fit);
         } else if (step.placed && pass.windowless(*step.note)) {
             setStoredPos(*step.note, step.stored, QRect(step.shown, step.size));
         } else if (step.window && step.window->pos() != step.shown) {
@@ -612,11 +650,7 @@ void zOrovPlaceRecords()
 
 QPoint zOrovKeptPlace(const QRect &frame)
 {
-    const QRect screen = Screens::geometry(Screens::screenAt(frame.center()));
-    const int left = std::max(frame.left(), screen.left());
-    const int top = std::max(frame.top(), screen.top() + kMenuStripHeight);
-    // The notes file reads 0 as "not placed yet": a placed note never stands at 0.
-    return {left == 0 ? 1 : left, top == 0 ? 1 : top};
+    return keptOn(frame, Screens::geometry(Screens::screenAt(frame.center())));
 }
 
 void zOrovShowOrNot(NoteWindowBase *window)

@@ -4,7 +4,9 @@
 
 #include "notes/manager/zOrovGlobals_detail.h"
 
+#include "common/LogCategories.h"
 #include "common/cPreferences.h"
+#include "common/gAppBase.h"
 #include "common/gPreferences.h"
 #include "common/gText.h"
 #include "common/gXml.h"
@@ -14,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QTimer>
+#include <QWidget>
 
 namespace zOrovGlobals {
 
@@ -23,6 +26,36 @@ std::function<void()> &afterCreateHook()
 {
     static std::function<void()> hook;
     return hook;
+}
+
+// Whether a held note is the one that came again: the same sender, creation and text. A held note
+// whose text could not be decrypted tells nothing of its text, and its readable copy replaces it.
+bool sameNoteAgain(const cNote &held, const QString &sender, const QString &created, const QString &text)
+{
+    if (!gText::gTextSame(held.From, sender) || held.DateCreated != created)
+        return false;
+    return held.Message == text ||
+           held.Message == gApp::loc("WARNING: This note is not decrypted with the right encryption key!");
+}
+
+// A server that numbers its notes again (its database restored from an older copy) gives a new note
+// the identifier of one held here. The identifier is the server's name for the note it holds now, so
+// the new note takes it; the held note keeps on under a number of its own, held on that server no
+// longer, so nothing the server later says of the identifier reaches it.
+// Its new identifier, empty when the store would not renumber it.
+QString renumberHeld(cNotes &notes, const std::shared_ptr<cNote> &held, const QDateTime &now)
+{
+    const QString was = held->ID;
+    const QString id = zOrovNewNoteID(QStringLiteral("2"), now);
+    if (!notes.Renumber(held, id))
+        return {};
+    held->OnServer = false;
+    held->Save();
+    gApp::gAppLogInfo(lcNotes(),
+                      QStringLiteral("zOrovReceive: a note from origin %1 came with the identifier "
+                                     "%2 of another note, which keeps on as %3")
+                          .arg(held->Origin, was, id));
+    return id;
 }
 
 } // namespace
@@ -58,21 +91,26 @@ ReceiveResult zOrovReceive(const Received &arrived, std::function<void(bool writ
         return result;
     }
 
-    // A server's identifier names its note among that server's notes only; a note of the same
-    // identifier from elsewhere stays.
-    QString id = arrived.id;
-    if (id.isEmpty()) {
-        id = zOrovNewNoteID(QStringLiteral("2"), now);
-    } else if (notes->GetNote(id, arrived.origin)) {
-        zOrovDeleteOne(id, false, arrived.origin);
-        result.replaced = true;
-    }
-
     cNote::ReceivedForm form;
-    form.ID = id;
     form.From = decision.sender;
     form.Message = cNote::cleanMessage(gText::gTextLineFeeds(arrived.text));
     form.DateCreated = arrived.dateCreated.isEmpty() ? gXml::gXmlFromDate(now) : arrived.dateCreated;
+
+    // A server's identifier names its note among that server's notes only; a note of the same
+    // identifier from elsewhere stays. The same note again replaces the one held; another note
+    // under its identifier is a note of its own.
+    QString id = arrived.id;
+    if (id.isEmpty()) {
+        id = zOrovNewNoteID(QStringLiteral("2"), now);
+    } else if (const std::shared_ptr<cNote> held = notes->GetNote(id, arrived.origin)) {
+        if (sameNoteAgain(*held, form.From, form.DateCreated, form.Message)) {
+            zOrovDeleteOne(id, false, arrived.origin);
+            result.replaced = true;
+        } else {
+            result.renumbered = renumberHeld(*notes, held, now);
+        }
+    }
+    form.ID = id;
     form.Priority = arrived.priority.isEmpty() ? QStringLiteral("0") : arrived.priority;
     form.Origin = arrived.origin;
     form.Type = QStringLiteral("0");
@@ -154,9 +192,11 @@ void zOrovLoadReceived(pugi::xml_node element, const QString &id, std::function<
             detail::saveSoon(std::move(written), false);
             return;
         }
+        const QPointer<QWidget> inUse = detail::windowInUse();
         NoteWindowBase *window = zOrovNewWindow(record, 0);
         if (placed)
             zOrovShowOrNot(window);
+        detail::keepInUseAbove(inUse);
     }
     if (placed)
         detail::placementTakeChanges(); // its window's own

@@ -1,8 +1,15 @@
 // Redrawing the notes of a theme or all of them, and giving every note of a contact a theme or category.
 #include "notes/manager/zOrovGlobals.h"
 
+#include "shell/Shell.h"
+#include "common/cPreferences.h"
+#include "common/gPreferences.h"
+#include "common/gText.h"
+#include "contacts/stores/gContacts.h"
 #include "notes/window/NoteWindowBase.h"
+#include "notes/stores/CategoriesGlobals.h"
 #include "notes/stores/cNote.h"
+#include "notes/stores/cNotes.h"
 
 #include <QProgressBar>
 
@@ -90,6 +97,47 @@ void zOrovRenameTheme(const QString &oldName, const QString &newName)
     }
     if (changed)
         zOrovSave();
+}
+
+CategoryRenamed zOrovRenameCategory(const QString &oldName, const QString &newName)
+{
+    CategoryRenamed renamed;
+    if (oldName.isEmpty() || newName.isEmpty() || oldName == newName)
+        return renamed;
+    int &changed = renamed.notes;
+    if (cNotes *notes = iNotes()) {
+        NoteLock::Walk busy(notes->BusyArray);
+        for (const std::shared_ptr<cNote> &note : std::as_const(notes->NoteArray)) {
+            const bool category = gText::gTextSame(note->Category, oldName);
+            const bool alarm = gText::gTextSame(note->AlarmCategory, oldName);
+            if (!category && !alarm)
+                continue;
+            if (category)
+                note->Category = newName;
+            if (alarm)
+                note->AlarmCategory = newName;
+            note->Save();
+            ++changed;
+        }
+    }
+    // The windows place their notes by the new name's layer.
+    const QString layer = CategoriesGlobals::CategoriesGetLayer(newName);
+    {
+        NoteLock::Walk walk(zOrovWindowSemaphore());
+        for (const QPointer<NoteWindowBase> &window : zOrovWindows()) {
+            if (window && window->Note && window->Note->Category == newName)
+                window->Layer = layer;
+        }
+    }
+    // A contact's fixed category and the new-sender default give later notes the name; a show
+    // filter that showed the category shows it under its new name.
+    renamed.contacts = gContacts::ContactsRenameCategory(oldName, newName);
+    cPreferences &pref = gPreferences::gPref();
+    const QString shown = pref.NoteShow;
+    renamed.prefs = pref.RenameCategory(oldName, newName);
+    if (pref.NoteShow != shown)
+        Shell::instance()->doBuildCategoriesMenu();
+    return renamed;
 }
 
 void zOrovContactCategory(const QString &user, const QString &category)

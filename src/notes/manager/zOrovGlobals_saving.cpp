@@ -163,6 +163,7 @@ struct VersionsTold
     int removals = 0;
     int added = 0;
     QSet<QString> differing; // case folded
+    QString link;            // where the latest link put at the notes file's name led
     QStringList copies;
 };
 
@@ -199,10 +200,15 @@ void tellOtherVersion(const cNotes::OtherVersion &found, bool wait)
         if (!told.copies.contains(copy))
             told.copies << copy;
     }
+    if (!found.link.isEmpty())
+        told.link = found.link;
 
     const int changes = told.versions + told.removals;
     QString message;
-    if (told.versions == 0)
+    if (changes == 0)
+        message = gApp::gAppLocalizeGet(
+            "Another program put a link at the name of the notes file ^0 while Quillet had it open.");
+    else if (told.versions == 0)
         message = countedText("Another program removed the notes file ^0 while Quillet had it open.",
                               "Another program removed the notes file ^0 ^n times while Quillet had it open.",
                               changes);
@@ -213,6 +219,11 @@ void tellOtherVersion(const cNotes::OtherVersion &found, bool wait)
     message = gApp::fillIn(message, {told.file});
 
     QStringList said;
+    if (!told.link.isEmpty())
+        said << gApp::fillIn(gApp::gAppLocalizeGet("Quillet did not follow the link (it led to ^0) and left "
+                                                   "that file as it was: your notes replaced the link as "
+                                                   "a file of their own."),
+                             {told.link});
     if (told.removals > 0)
         said << gApp::gAppLocalizeGet(told.versions == 0
                                           ? "Quillet wrote it again with the notes on your desktop."
@@ -295,6 +306,8 @@ void keepToTell(cNotes::OtherVersion found)
     }
     pending->takenIn += found.takenIn;
     pending->differing += found.differing;
+    if (!found.link.isEmpty())
+        pending->link = found.link;
 }
 
 } // namespace

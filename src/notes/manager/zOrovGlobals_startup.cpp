@@ -140,9 +140,7 @@ bool setAside(const StoreResult &loaded, int recovered)
     const QString file = loaded.file;
     if (file.isEmpty() || !QFileInfo(file).isFile())
         return true; // nothing on disk to keep
-    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    const QString copy = desktop + QLatin1Char('/') + QFileInfo(file).fileName() +
-                         QString::number(TotalSeconds::fromDateTime(zOrovNow()));
+    const QString copy = zOrovDamagedCopyPath(file);
     const QString error = FileIO::keepUnreadableCopy(file, copy);
     if (!error.isEmpty()) {
         gApp::gAppLogInfo(lcNotes(), QStringLiteral("zOrovInit: could not copy ") + file +
@@ -583,6 +581,12 @@ void zOrovConnectPoints()
     };
 }
 
+QString zOrovDamagedCopyPath(const QString &file)
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + QLatin1Char('/') +
+           QFileInfo(file).fileName() + QString::number(TotalSeconds::fromDateTime(zOrovNow()));
+}
+
 void zOrovInit()
 {
     zOrovConnectPoints();
@@ -703,10 +707,14 @@ NoteWindowBase *zOrovNewWindow(const std::shared_ptr<cNote> &note, int mode)
     NoteWindowBase *window = makeNoteWindow(note);
     if (!window)
         return nullptr;
-    if (mode == -1 && detail::opening().inParts)
+    if (mode == -1 && detail::opening().inParts) {
         showOpened(window);
-    else
+    } else {
+        // A note that arrived takes the activation from no one.
+        window->setAttribute(Qt::WA_ShowWithoutActivating, mode == 0);
         window->show();
+        window->setAttribute(Qt::WA_ShowWithoutActivating, false);
+    }
     window->raise();
     if (mode == 0 && window->y() < 1 && gPreferences::gPref().WindowDrop) {
         zOrovDropDown(window);

@@ -4,6 +4,7 @@
 #include "notes/manager/zOrovGlobals_detail.h"
 
 #include "common/cPreferences.h"
+#include "common/gAlert.h"
 #include "common/gAppBase.h"
 #include "common/gPreferences.h"
 #include "notes/faces/gNoteBuild.h"
@@ -13,6 +14,7 @@
 #include "platform/Screens.h"
 #include "shell/Shell.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -45,6 +47,7 @@ Together &together()
 // placed: the records' places are known; else one pass gives them, once their windows are made.
 void openRecords(const QList<std::shared_ptr<cNote>> &records, bool placed)
 {
+    const QPointer<QWidget> inUse = detail::windowInUse();
     // The text of the first paints is drawn once the windows are made, while they are painted.
     gNoteBuild::PreparedText::pause(true);
     QList<QPointer<NoteWindowBase>> windows;
@@ -73,6 +76,8 @@ void openRecords(const QList<std::shared_ptr<cNote>> &records, bool placed)
         if (window)
             window->setAttribute(Qt::WA_ShowWithoutActivating, false);
     }
+    if (!windows.isEmpty())
+        detail::keepInUseAbove(inUse);
     gNoteBuild::PreparedText::pause(false);
     if (drop)
         detail::dropTogether(windows);
@@ -221,6 +226,30 @@ void streamSchedule()
 }
 
 } // namespace
+
+QPointer<QWidget> detail::windowInUse()
+{
+    QWidget *active = QApplication::activeWindow();
+    if (!active || !active->isVisible() || qobject_cast<NoteWindowBase *>(active))
+        return nullptr;
+    return active;
+}
+
+void detail::keepInUseAbove(const QPointer<QWidget> &inUse)
+{
+    // The messages that stand beside the windows, waiting to be read, stay above new notes too (a
+    // window manager keeps them above every window; without one the program does).
+    for (QWidget *standing : gAlert::standingWindows()) {
+        if (standing != inUse)
+            standing->raise();
+    }
+    if (!inUse || !inUse->isVisible() || inUse->isMinimized())
+        return;
+    // A raise alone is a request a window manager may refuse from a program; the activation of
+    // the window it had active raises it.
+    inUse->raise();
+    inUse->activateWindow();
+}
 
 ReceivedTogether::ReceivedTogether()
 {

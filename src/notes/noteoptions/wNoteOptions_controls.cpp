@@ -4,6 +4,7 @@
 
 #include "shell/gApp.h"
 #include "common/cPreferences.h"
+#include "common/gAlert.h"
 #include "common/gGraph.h"
 #include "common/gPreferences.h"
 #include "common/gSND.h"
@@ -68,6 +69,7 @@ void wNoteOptions::efNote_KeepLimit(int position, int added)
     int excess = gText::gTextCharCount(text) - gText::kNoteTextLimit;
     if (excess <= 0)
         return;
+    const int leftOut = excess;
     // Whole characters come off the end of what was inserted; an emoji is never split.
     const int end = std::min(position + added, int(text.size()));
     int start = end;
@@ -83,6 +85,15 @@ void wNoteOptions::efNote_KeepLimit(int position, int added)
     cursor.setPosition(end, QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
     m_keepingLimit = false;
+    // Said while it stands beside the dialog, and changed in place by the next cut: no question
+    // that holds the typing up.
+    gAlert::standing(
+        QStringLiteral("wNoteOptions/TextCut"), gAlert::Icon::Information,
+        gApp::fillIn(loc(QStringLiteral("The text was cut to ^0 characters.")),
+                     {QString::number(gText::kNoteTextLimit)}),
+        gApp::fillIn(loc(QStringLiteral("A note holds at most ^0 characters, so the last ^1 characters of "
+                                        "what was pasted or typed were left out.")),
+                     {QString::number(gText::kNoteTextLimit), QString::number(leftOut)}));
 }
 
 void wNoteOptions::efNote_TextChange()

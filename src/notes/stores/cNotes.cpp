@@ -13,6 +13,7 @@
 #include "notes/stores/NotesJournal.h"
 #include "platform/PlainFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -117,14 +118,16 @@ size_t cNotesDetail::fileBytesHash(QByteArrayView bytes)
     return qHash(bytes, size_t(0x9e3779b97f4a7c15ULL));
 }
 
-cNotes::Recovery cNotes::recoverWholeNotes(const QByteArray &bytes)
+cNotes::Recovery cNotes::recoverWholeNotes(const QByteArray &bytes, bool keepAttributeBlanks)
 {
     Recovery recovery;
     // The parser keeps what it read before the damage; of that, the last element may be cut.
     pugi::xml_document damaged;
+    unsigned options = pugi::parse_default | pugi::parse_ws_pcdata_single;
+    if (keepAttributeBlanks)
+        options &= ~pugi::parse_wconv_attribute;
     const pugi::xml_parse_result result =
-        damaged.load_buffer(bytes.constData(), size_t(bytes.size()),
-                            pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_utf8);
+        damaged.load_buffer(bytes.constData(), size_t(bytes.size()), options, pugi::encoding_utf8);
     const pugi::xml_node root = damaged.document_element();
     if (!gText::gTextSame(QString::fromUtf8(root.name()), QStringLiteral("root")))
         return recovery;
@@ -267,8 +270,9 @@ void cNotes::readFile(pugi::xml_document &doc, QByteArray &buffer)
     // The document is parsed in place in the bytes read, which then live as long as it does: a large
     // notes file is neither copied nor held twice. The file's identity is taken before it is read:
     // a version put there meanwhile then differs from it at the next write, which reads it again.
-    const FileIdentity before = FileIdentity::of(File);
-    FileIO::ReadResult read = FileIO::readFileBounded(File, kMaxNotesFileBytes);
+    const QString onDisk = onDiskPath();
+    const FileIdentity before = FileIdentity::at(onDisk);
+    FileIO::ReadResult read = FileIO::readFileBounded(onDisk, kMaxNotesFileBytes);
     switch (read.status) {
     case FileIO::ReadStatus::Ok: break;
     case FileIO::ReadStatus::Missing:
@@ -299,9 +303,67 @@ void cNotes::knowOnDisk(const FileIdentity &identity, const QByteArray &bytes)
     m_dealtWith = {};
 }
 
-bool cNotes::onDiskAsKnown() const
+bool cNotes::onDiskAsKnown()
 {
-    return !m_onDisk.file.isEmpty() && m_onDisk.file == File && FileIdentity::of(File) == m_onDisk.identity;
+    return !m_onDisk.file.isEmpty() && m_onDisk.file == File &&
+           FileIdentity::at(onDiskPath()) == m_onDisk.identity;
+}
+
+namespace {
+
+// Whether the links from path, followed one at a time, come to target (path itself counts).
+bool leadsTo(QString path, const QString &target)
+{
+    for (int depth = 0; depth < 40 && !path.isEmpty(); ++depth) {
+        if (QDir::cleanPath(path) == target)
+            return true;
+        path = FileIO::linkStep(path);
+    }
+    return false;
+}
+
+// Where a link at path leads when the store opens it: the file at the end of its links; empty
+// when no link stands there.
+QString linkedAtOpen(const QString &path)
+{
+    if (path.isEmpty() || !FileIdentity::at(path).link)
+        return {};
+    return QDir::cleanPath(FileIO::linkedFile(path));
+}
+
+} // namespace
+
+QString cNotes::onDiskPath()
+{
+    // A file chosen since the store last opened one: what stands at its name now is what the user chose.
+    if (m_opened.file != File)
+        m_opened = {File, linkedAtOpen(File)};
+    if (!m_opened.linkedTo.isEmpty() && leadsTo(File, m_opened.linkedTo))
+        return m_opened.linkedTo;
+    return File;
+}
+
+void cNotes::linkAppeared(const QString &at, const FileIdentity &now)
+{
+    m_dealtWith = {File, now};
+    if (!m_otherVersion) {
+        OtherVersion fresh;
+        fresh.file = File;
+        m_otherVersion = std::move(fresh);
+    }
+    const QString target = FileIO::linkStep(at);
+    m_otherVersion->link = target;
+    gApp::gAppLogInfo(lcNotes(), QStringLiteral("cNotes/Save: a link to %1 was put at %2 by another program; "
+                                                "it is not followed, the notes replace it as a plain file")
+                                     .arg(target, onDiskPath()));
+}
+
+int cNotes::copyPermissions(const FileIdentity &of) const
+{
+    // Unknown (no version read or written here yet): the owner's alone.
+    const int own =
+        m_onDisk.identity.exists && m_onDisk.identity.permissions ? m_onDisk.identity.permissions : 0600;
+    return own & (of.exists && of.regular && of.permissions ? of.permissions : 07777) & 0777;
 }
 
 bool cNotes::adoptDocument(std::unique_ptr<pugi::xml_document> doc)
@@ -328,9 +390,11 @@ StoreResult cNotes::Load(bool welcomeNotes)
     m_readFailed = false;
     m_onDisk = OnDisk();
     m_dealtWith = {};
+    // A link that stands at the name now is the user's own way of keeping the notes elsewhere.
+    m_opened = {File, linkedAtOpen(File)};
     // A save that was killed half-way leaves its temporary file beside the notes file.
     if (!File.isEmpty()) {
-        if (const int removed = FileIO::removeStaleSaveFiles(File))
+        if (const int removed = FileIO::removeStaleSaveFiles(onDiskPath()))
             gApp::gAppLogInfo(
                 lcNotes(),
                 QStringLiteral("cNotes/Load: %1 stale temporary files of %2 removed").arg(removed).arg(File));
@@ -505,7 +569,10 @@ StoreResult cNotes::Save(Write how)
     // here, else the whole write below first takes in the other one.
     if (how == Write::MayJournal && onDiskAsKnown() && appendToJournal(tag))
         return m_lastSave;
-    if (const QString refused = takeInOtherVersion(); !refused.isEmpty()) {
+    // Where the notes go (through the user's own link), and what stands there as the store looks.
+    const QString onDisk = onDiskPath();
+    FileIdentity expected = FileIdentity::at(onDisk);
+    if (const QString refused = takeInOtherVersion(onDisk, expected); !refused.isEmpty()) {
         gApp::gAppLogInfo(lcNotes(), QStringLiteral("cNotes/Save: ") + refused);
         m_lastSave = StoreResult::notWritten(refused, tag, File)
                          .withDone("Another program changed the notes file, and Quillet does not write over "
@@ -529,7 +596,14 @@ StoreResult cNotes::Save(Write how)
         }
         FileIdentity written;
         FileIO::Replaced replaced;
-        error = FileIO::writeFileAtomically(File, m_saveBuffer, &written, &replaced);
+        FileIO::ReplaceAt at;
+        at.expected = expected;
+        // No wider than the notes file as last read or written here: another program's version (or
+        // a link it put there) passes on no permission the user took away.
+        if (m_onDisk.identity.exists && m_onDisk.identity.permissions)
+            at.permissions = m_onDisk.identity.permissions;
+        at.makeFolder = onDisk == File; // none made where a link leads
+        error = FileIO::replaceFile(onDisk, m_saveBuffer, at, &written, &replaced);
         forgetSavedText();
         if (!error.isEmpty())
             break;
@@ -540,6 +614,7 @@ StoreResult cNotes::Save(Write how)
         m_savedText = {true, Doc.get(), Notes, File, g_earlierChanges};
         const bool again = takeInReplaced(replaced.aside, replaced.identity);
         knowOnDisk(written, m_saveBuffer);
+        expected = written;
         if (!again)
             break;
         takenFrom =

@@ -72,6 +72,11 @@ public:
         QStringList copies; // where the other versions were kept
         QList<std::shared_ptr<cNote>> takenIn;
         QStringList differing; // notes it holds in another form than here, which keep theirs here
+                               // Where a link led that another program put at the notes file's name (or at
+                               // the end of the
+        // user's own link there): it was not followed but replaced by the notes as a plain file. Empty
+        // when none came.
+        QString link;
     };
     // The one found since the last call, handed over once (for the note manager to open the notes
     // taken in and tell the user).
@@ -96,6 +101,9 @@ public:
     pugi::xml_node CreateNote(const QString &unused = QString());
     bool NoteExists(const QString &id);
 
+    // Gives the record another identifier, and its element too (written by the record's next Save
+    // and the store's). False when the record is not this store's.
+    bool Renumber(const std::shared_ptr<cNote> &record, const QString &id);
     // Removes exactly this record and its own element (old files may hold duplicate identifiers).
     // True when the record was in the store. Saves the file.
     bool DeleteRecord(const std::shared_ptr<cNote> &record);
@@ -122,7 +130,9 @@ public:
         int count = 0;
         QByteArray document;
     };
-    static Recovery recoverWholeNotes(const QByteArray &bytes);
+    // The parse keeps what it reads as the parser's defaults say; an older layout that wrote line
+    // breaks and tabs into its values as they are keeps them with keepAttributeBlanks.
+    static Recovery recoverWholeNotes(const QByteArray &bytes, bool keepAttributeBlanks = false);
     // The text of a notes file without notes.
     static QByteArray emptyDocumentText();
     // The first content of a new notes file: the default notes with "Default" localised, or the
@@ -159,10 +169,25 @@ private:
     // Whether the save buffer took the new notes by an append to the journal.
     bool appendToJournal(const QString &tag);
     // Whether File is the version this store last read or wrote.
-    bool onDiskAsKnown() const;
+    bool onDiskAsKnown();
+    // Where File is read and written: the file a link at File's name led to when the store opened it
+    // (the user's own way of keeping the notes elsewhere), for as long as File still leads there, else
+    // File itself. What stands there is looked at itself: a link there came later, from another
+    // program, and is replaced by the notes, never read or written through.
+    QString onDiskPath();
+    // A link that stands where the notes are written (at, or the write swapped it out to at): told
+    // once, and replaced by the notes.
+    void linkAppeared(const QString &at, const FileIdentity &now);
+    // The permissions a copy beside File gets: the notes file's own, narrowed by those of the version
+    // it holds.
+    int copyPermissions(const FileIdentity &of) const;
     // Before a whole write: another version at File is kept beside it and its notes taken in (see
     // OtherVersion). Empty when the write may go on, else why it must not.
-    QString takeInOtherVersion() { return takeInOtherVersion(File, FileIdentity::of(File)); }
+    QString takeInOtherVersion()
+    {
+        const QString at = onDiskPath();
+        return takeInOtherVersion(at, FileIdentity::at(at));
+    }
     // The same for the version of File that stands at the path at, with this identity (the file a
     // write swapped out of File's place).
     QString takeInOtherVersion(const QString &at, const FileIdentity &now);
@@ -200,6 +225,13 @@ private:
     bool m_journalPending = false; // a journal may stand beside the file
     bool m_journalKept = false;    // one that could not be read or removed: never touched again
     NotesJournal::Appender m_journal;
+    // The notes file as the store opened it: File, and where a link at its name led then (empty:
+    // no link stood there).
+    struct Opened
+    {
+        QString file;
+        QString linkedTo;
+    } m_opened;
     bool m_readFailed = false;
     bool m_askedForFile = false;
     StoreResult m_lastSave;

@@ -105,6 +105,10 @@ QString cNotes::takeInOtherVersion(const QString &at, const FileIdentity &now)
     // A write that dealt with this version and then failed: it is kept and its notes are in.
     if (m_dealtWith.file == File && now == m_dealtWith.identity)
         return {};
+    if (now.link) {
+        linkAppeared(at, now); // never read through: the notes replace it
+        return {};
+    }
     const auto found = [this]() -> OtherVersion & {
         if (!m_otherVersion) {
             OtherVersion fresh;
@@ -115,7 +119,7 @@ QString cNotes::takeInOtherVersion(const QString &at, const FileIdentity &now)
     };
     FileIO::ReadResult other;
     if (now.exists)
-        other = FileIO::readFileBounded(at, kMaxNotesFileBytes);
+        other = FileIO::readFileAt(at, kMaxNotesFileBytes);
     if (!now.exists || other.status == FileIO::ReadStatus::Missing) {
         // Removed (by the user, or a sync client that took it away): written again from the notes here.
         if (known && m_onDisk.identity.exists) {
@@ -203,7 +207,10 @@ QString cNotes::takeInOtherVersion(const QString &at, const FileIdentity &now)
         copy = keptCopyOf(other.data);
         if (copy.isEmpty()) {
             copy = otherVersionCopyPath();
-            if (const QString error = FileIO::writeFileAtomically(copy, other.data); !error.isEmpty())
+            FileIO::ReplaceAt how;
+            how.permissions = copyPermissions(now);
+            if (const QString error = FileIO::replaceFile(copy, other.data, how, nullptr, nullptr);
+                !error.isEmpty())
                 return QStringLiteral("Another program changed \"%1\", and no copy of that version could be "
                                       "kept as \"%2\": %3")
                     .arg(File, copy, error);
@@ -280,6 +287,7 @@ void cNotes::keepReplaced(const QString &aside, const QString &why)
     const QString copy = otherVersionCopyPath();
     const bool kept = QFile::rename(aside, copy);
     if (kept) {
+        FileIO::narrowPermissions(copy, copyPermissions(FileIdentity::at(copy)));
         if (!m_otherVersion) {
             OtherVersion fresh;
             fresh.file = File;

@@ -97,6 +97,18 @@ bool cNotes::ElementExists(const QString &id) const
     return m_ids.contains(id.toCaseFolded());
 }
 
+bool cNotes::Renumber(const std::shared_ptr<cNote> &record, const QString &id)
+{
+    NoteLock::Hold busy(BusyArray);
+    if (!record || !record->Note || !Notes || record->Note.parent() != Notes || id.isEmpty())
+        return false;
+    BusyArray.assertNoWalk();
+    forgetID(record->ID);
+    record->ID = id;
+    m_ids[id.toCaseFolded()] += 1;
+    return true;
+}
+
 void cNotes::forgetID(const QString &id)
 {
     const auto at = m_ids.find(id.toCaseFolded());

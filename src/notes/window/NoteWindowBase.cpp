@@ -21,12 +21,16 @@ void NoteWindowBase::showFitted(const QPoint &shown, const QPoint &own)
 
 void NoteWindowBase::movedBySystem(const QPoint &from)
 {
+    if (m_heldPlace)
+        return; // late reports of the window's moves beside its place
     const QPoint own = m_keptPlace ? *m_keptPlace : from;
     showFitted(pos(), own);
 }
 
 QPoint NoteWindowBase::placeToStore()
 {
+    if (m_heldPlace)
+        return *m_heldPlace;
     if (m_keptPlace && pos() == m_fittedAt)
         return *m_keptPlace;
     m_keptPlace.reset();

@@ -34,8 +34,18 @@ public:
     // are (a place off them, or one on a larger screen than now): the record keeps it, and the
     // window goes back there once the screens allow. None while the window stands at its own place.
     std::optional<QPoint> keptPlace() const { return m_keptPlace; }
-    // The own place: the kept one, else where the window stands.
-    QPoint ownPlace() const { return m_keptPlace ? *m_keptPlace : pos(); }
+    // The own place: the held or the kept one, else where the window stands. A window without a
+    // frame stands at its geometry's corner, where a placement puts it (pos() asks the window system
+    // for the frame's margins at every call while they are none, which a pass over a thousand windows
+    // felt).
+    QPoint ownPlace() const { return m_heldPlace ? *m_heldPlace : m_keptPlace ? *m_keptPlace : standsAt(); }
+    QPoint standsAt() const { return windowFlags() & Qt::FramelessWindowHint ? geometry().topLeft() : pos(); }
+    // While the window stands beside its place for a moment (an alarm's shake), the note keeps
+    // this one: it is what a save stores, and the window system's reports of those moves are no
+    // move of the note's.
+    void holdPlace(const QPoint &own) { m_heldPlace = own; }
+    void releasePlace() { m_heldPlace.reset(); }
+    bool placeHeld() const { return m_heldPlace.has_value(); }
     // Shows the window at shown, its own place being own (kept while they differ).
     void showFitted(const QPoint &shown, const QPoint &own);
     // The window's place is its own again (the user or a placement gave it one).
@@ -78,4 +88,5 @@ public:
 private:
     std::optional<QPoint> m_keptPlace;
     QPoint m_fittedAt;
+    std::optional<QPoint> m_heldPlace;
 };

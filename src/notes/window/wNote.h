@@ -276,6 +276,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
@@ -371,7 +372,19 @@ private:
     int lastClickY = 0;
     qint64 currentClickTicks = 0;
     int shakewiggle = 0;
-    int shakeorigx = 0;
+    int shakeorigx = 0; // the left edge the shake swings around and ends at
+    // The shake shows the window beside the note's place, which it holds meanwhile (holdPlace): a
+    // move of another's (the notes placed again, a slide, the user) gives the shake its new place
+    // to swing around and end at.
+    void shakeStep(int left);
+    void endShake();
+    void stopShake();
+    bool m_shakeStepping = false;
+    // For a while after the shake ended, the window system's reports of its steps take the window
+    // back to where the shake ended.
+    static constexpr qint64 kShakeSettleMs = 1000;
+    QElapsedTimer m_shakeEnded;
+    QPoint m_shakeRest;
 
     bool m_building = false;       // a face is being built
     bool m_rebuildPending = false; // a build was asked for meanwhile

@@ -55,7 +55,7 @@ void wNote::DoSetAlarm(bool redraw)
         tmAlarm->start();
     } else {
         tmAlarm->stop();
-        tmAlarmShake->stop();
+        stopShake();
         stopAnimation();
     }
     Alarming = alarmDueNow();
@@ -110,7 +110,8 @@ void wNote::DoAlarm()
     switch (Note->AlarmAnimation) {
     case 2:
         shakewiggle = 0;
-        shakeorigx = x();
+        if (!placeHeld())
+            shakeorigx = x(); // a shake under way keeps the place it swings around
         tmAlarmShake->setInterval(30);
         tmAlarmShake->start();
         break;
@@ -131,18 +132,53 @@ void wNote::tmAlarmShake_Action()
 {
     if (shakewiggle > 7) {
         tmAlarmShake->stop();
-        move(shakeorigx, y());
+        endShake();
         return;
     }
-    move(shakewiggle % 2 == 0 ? shakeorigx - 15 : shakeorigx + 15, y());
+    shakeStep(shakewiggle % 2 == 0 ? shakeorigx - 15 : shakeorigx + 15);
     ++shakewiggle;
+}
+
+void wNote::shakeStep(int left)
+{
+    // A hidden window has nothing to show: it stays where it stands.
+    if (!isVisible())
+        return;
+    if (!placeHeld()) {
+        // From where the window stands now (the notes may have been placed since the ring).
+        const int offset = left - shakeorigx;
+        shakeorigx = x();
+        left = shakeorigx + offset;
+        holdPlace(placeToStore());
+    }
+    m_shakeStepping = true;
+    move(left, y());
+    m_shakeStepping = false;
+}
+
+void wNote::endShake()
+{
+    if (!placeHeld())
+        return;
+    m_shakeStepping = true;
+    move(shakeorigx, y());
+    m_shakeStepping = false;
+    releasePlace();
+    m_shakeRest = pos();
+    m_shakeEnded.start();
+}
+
+void wNote::stopShake()
+{
+    tmAlarmShake->stop();
+    endShake(); // back at its place, not left beside it
 }
 
 void wNote::DoResetAlarm()
 {
     Note->AlarmActive = false;
     tmAlarm->stop();
-    tmAlarmShake->stop();
+    stopShake();
     stopAnimation();
     Alarming = false;
     CalcTotalHeight = 0;

@@ -70,7 +70,9 @@ void wNote::DoSavePos()
         return;
     // A window shown elsewhere to fit on the screen stores its own place, not where it stands.
     const QPoint own = placeToStore();
-    if (!keptPlace()) {
+    if (placeHeld()) {
+        // Beside its place for a moment: the held place is stored, and the window left where it is.
+    } else if (!keptPlace()) {
         // Kept below the menu-bar strip of the screen that holds the note, not of the primary
         // screen's origin: a screen left of or above the primary one has negative coordinates.
         const QPoint kept = zOrovGlobals::zOrovKeptPlace(geometry());
@@ -80,7 +82,7 @@ void wNote::DoSavePos()
             m_savingPos = false;
         }
     }
-    const QPoint stored = keptPlace() ? own : pos();
+    const QPoint stored = keptPlace() || placeHeld() ? own : pos();
     Note->Coordinates =
         QStringLiteral("%1,%2,%3,%4").arg(stored.x()).arg(stored.y()).arg(width()).arg(height());
     Note->Save();
@@ -93,6 +95,25 @@ void wNote::moveEvent(QMoveEvent *event)
     NoteWindowBase::moveEvent(event);
     if (!event->spontaneous()) {
         m_placedAt = pos();
+        if (m_shakeStepping)
+            return;                // beside the note's place, which stays as it was
+        m_shakeEnded.invalidate(); // put elsewhere: no shake's place to go back to
+        if (placeHeld()) {
+            // Another's move while the note shakes: the place it was put at is its place now.
+            releasePlace();
+            shakeorigx = x();
+            holdPlace(placeToStore());
+        }
+    } else if (m_shakeEnded.isValid() && m_shakeEnded.elapsed() < kShakeSettleMs) {
+        // The window system's late reports of the shake's steps: the window stays at the place the
+        // shake ended at. One of them may even have made the last step look done already, when the
+        // window system still had the one before to carry out.
+        if (pos() != m_shakeRest) {
+            m_shakeStepping = true;
+            move(m_shakeRest);
+            m_shakeStepping = false;
+        }
+        return;
     } else if (isVisible() && windowHandle() && !windowHandle()->isExposed() && pos() != m_placedAt) {
         // Reported while the window is still being mapped: a window manager takes it into its frame
         // then, and Qt may read the frame's corner before the frame is in place. That is no move of
@@ -111,6 +132,12 @@ void wNote::moveEvent(QMoveEvent *event)
     // above the screen.
     if (!m_savingPos && Note && isVisible() && Shell::instance()->ProgramStarted)
         gApp::gAppGuard(QStringLiteral("wNote/E/Moved"), [this] { DoSavePos(); });
+}
+
+void wNote::hideEvent(QHideEvent *event)
+{
+    NoteWindowBase::hideEvent(event);
+    endShake(); // a hidden window hears of no move: it holds no place
 }
 
 void wNote::resizeEvent(QResizeEvent *event)

@@ -91,7 +91,7 @@ void wNote::DoShowNoteOptions(int)
     const QDateTime moment = now();
     Alarming = false;
     tmAlarm->stop();
-    tmAlarmShake->stop();
+    stopShake();
     stopAnimation();
 
     if (!wNoteHooks().newNoteOptions)
