@@ -81,6 +81,22 @@ template <typename T, typename Match> T *latestOf(std::vector<T> &kept, Match &&
     }
     return nullptr;
 }
+// Made kept as the latest, the earliest let go while more than most are kept or they hold more
+// than mostBytes (each says its bytes()).
+template <typename T>
+const std::shared_ptr<const T> &keepLatest(std::vector<std::shared_ptr<const T>> &kept,
+                                           std::shared_ptr<const T> made, size_t most, size_t mostBytes)
+{
+    size_t bytes = made->bytes();
+    for (const auto &k : kept)
+        bytes += k->bytes();
+    while (!kept.empty() && (kept.size() >= most || bytes > mostBytes)) {
+        bytes -= kept.front()->bytes();
+        kept.erase(kept.begin());
+    }
+    kept.push_back(std::move(made));
+    return kept.back();
+}
 
 // The opacity a mask pixel gives the window image: 255 - its lightness (red, green and blue weigh
 // 11, 16 and 5 of 32): black opaque, white clear.

@@ -201,15 +201,7 @@ std::shared_ptr<const KeptMask> keptMask(const FaceParts &parts, const cTheme &t
     QImage mask = blankPicture(size, 1);
     parts.mask(mask, theme, note, entered);
     auto made = std::make_shared<const KeptMask>(keptFrom(mask, std::move(key)));
-    size_t bytes = made->bytes();
-    for (const auto &k : kept)
-        bytes += k->bytes();
-    while (!kept.empty() && (kept.size() >= kKept || bytes > kKeptBytes)) {
-        bytes -= kept.front()->bytes();
-        kept.erase(kept.begin());
-    }
-    kept.push_back(std::move(made));
-    return kept.back();
+    return keepLatest(kept, std::move(made), kKept, kKeptBytes);
 }
 
 // Each row of the face written into the window image where the mask is not clear, then made
@@ -492,15 +484,7 @@ std::shared_ptr<const Plan> keptPlan(const std::shared_ptr<const KeptMask> &mask
             latestOf(kept, [&](const auto &k) { return k->mask == mask && k->covers == covers; }))
         return *found;
     auto made = std::make_shared<const Plan>(planOf(mask, std::move(covers)));
-    size_t bytes = made->bytes();
-    for (const auto &k : kept)
-        bytes += k->bytes();
-    while (!kept.empty() && (kept.size() >= kKept || bytes > kKeptBytes)) {
-        bytes -= kept.front()->bytes();
-        kept.erase(kept.begin());
-    }
-    kept.push_back(std::move(made));
-    return kept.back();
+    return keepLatest(kept, std::move(made), kKept, kKeptBytes);
 }
 
 // A layered face's window image: each piece of the plan one value, worked out from its recipe;
