@@ -217,6 +217,8 @@ private slots:
     void lookAlikeNotesShareOnePicture();
     void pictureAtThePixelRatio_data();
     void pictureAtThePixelRatio();
+    void windowImageInOnePass_data();
+    void windowImageInOnePass();
     void textAtFirstPaintLooksTheSame_data();
     void textAtFirstPaintLooksTheSame();
     void textDrawnAheadLooksTheSame_data();
@@ -1380,9 +1382,7 @@ void tst_NoteWindow::lookAlikeNotesShareOnePicture()
     wNoteHooks().compositorRunning = [composited] {
         return composited;
     };
-    wNoteHooks().buildFace = [](QImage &face, QImage &mask, const cTheme &theme, const cNote &note, bool in) {
-        gNoteBuild::gNoteBuildFaceShared(face, mask, theme, note, in);
-    };
+    wNoteHooks().buildFace = wNoteServices::programFace;
     std::vector<std::unique_ptr<wNote>> notes;
     for (const char *text : {"alpha", "bravo"}) {
         notes.push_back(std::make_unique<wNote>());
@@ -1408,6 +1408,52 @@ void tst_NoteWindow::lookAlikeNotesShareOnePicture()
              alpha.withText(alpha.shownPicture()).convertToFormat(QImage::Format_ARGB32_Premultiplied));
 }
 
+void tst_NoteWindow::windowImageInOnePass_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<int>("light");
+    QTest::newRow("aqua-lit") << "Aqua" << 1;
+    QTest::newRow("candy") << "Candy" << -1;
+    QTest::newRow("border-lit") << "Border" << 0;
+    QTest::newRow("empty-hovered") << "Empty" << -1;
+}
+
+// Shown per pixel, a note's window image is made in one pass by the program's face builder, no
+// face and mask made: it is what composing them would make.
+void tst_NoteWindow::windowImageInOnePass()
+{
+    QFETCH(QString, type);
+    QFETCH(int, light);
+    wNoteHooks().compositorRunning = [] {
+        return true;
+    };
+    wNoteHooks().buildFace = wNoteServices::programFace;
+    wNote window;
+    window.Note = std::make_shared<cNote>();
+    window.Note->Coordinates = QStringLiteral("100,100,200,0");
+    window.Note->From = QStringLiteral("Anna");
+    window.Note->Message = QStringLiteral("text");
+    window.DoFirstShow();
+    window.Theme.stickytype = type;
+    window.Theme.stickycolor = QColor(200, 120, 60);
+    window.Theme.stickytransparancy = 30;
+    window.Theme.stickylighteffect = light >= 0;
+    window.Theme.stickylighteffecttype = std::max(0, light);
+    window.Theme.headershow = window.Theme.headerrecipientshow = window.Theme.headerseparatorshow = true;
+    window.Theme.headerseparatortype = QStringLiteral("Line");
+    window.MouseIsEntered = true; // its picture stays after a paint
+    window.show();
+    window.DoDrawFrontSide(0, 0);
+    QVERIFY(window.winpic.isNull());
+    QVERIFY(window.winpicmask.isNull());
+    const double ratio = window.devicePixelRatioF();
+    const QSize pixels = gNoteBuild::gNoteBuild_ScaledSize(window.width(), window.height(), ratio);
+    QImage face = gNoteBuild::gNoteBuild_NewFace(pixels.width(), pixels.height(), ratio);
+    QImage mask = gNoteBuild::gNoteBuild_NewMask(pixels.width(), pixels.height(), ratio);
+    gNoteBuild::gNoteBuildFace(face, mask, window.Theme, *window.Note, true);
+    QCOMPARE(window.shownPicture(), gNoteBuild::gNoteBuild_Compose(face, mask));
+}
+
 void tst_NoteWindow::pictureAtThePixelRatio_data()
 {
     QTest::addColumn<bool>("composited");
@@ -1425,9 +1471,7 @@ void tst_NoteWindow::pictureAtThePixelRatio()
     wNoteHooks().compositorRunning = [composited] {
         return composited;
     };
-    wNoteHooks().buildFace = [](QImage &face, QImage &mask, const cTheme &theme, const cNote &note, bool in) {
-        gNoteBuild::gNoteBuildFaceShared(face, mask, theme, note, in);
-    };
+    wNoteHooks().buildFace = wNoteServices::programFace;
     wNote window;
     window.Note = std::make_shared<cNote>();
     window.Note->Coordinates = QStringLiteral("100,100,200,0");

@@ -95,6 +95,10 @@ struct wNoteServices
     // ---- the face builder of the sticky type (tests draw a fixture face) ----
     std::function<void(QImage &face, QImage &mask, const cTheme &, const cNote &, bool mouseEntered)>
         buildFace;
+    // The program's own: while buildFace is it, a note shown per pixel takes its window image
+    // from the faces' one-pass build instead of composing face and mask.
+    static void programFace(QImage &face, QImage &mask, const cTheme &theme, const cNote &note,
+                            bool mouseEntered);
     // ---- outside effects ----
     std::function<bool(const QUrl &)> openUrl; // opens a file or address with the desktop's handler
     std::function<void()> beep;
@@ -143,8 +147,9 @@ public:
     static QList<QSize> openingSizes(const QList<cNote *> &records);
 
     // ---- properties ----
-    QImage winpic;     // the face, dw x dh
-    QImage winpicmask; // its mask: black opaque, white clear
+    QImage winpic; // the face, dw x dh
+    QImage
+        winpicmask; // its mask: black opaque, white clear (neither made for a window image built in one pass)
     int CalcTotalHeight = 0;
     QPointer<NoteEventsBase> Events;
     bool drawresizer = false;
@@ -321,6 +326,9 @@ private:
     // Whether the note's alarm moment has come (never for a note without an alarm date).
     bool alarmDueNow() const;
     void buildFace(); // the face builder of the sticky type into winpic / winpicmask
+    // Whether the window image is built in one pass, without face and mask (buildPictures keeps it
+    // for makeOverlay).
+    bool windowInOnePass() const;
     // Face and mask at dw x dh, with the collapsed strip's mark.
     void buildPictures();
     // The one picture from face and mask; shape: the window's shape is worked out and set too.
@@ -357,6 +365,7 @@ private:
     void refresh();
 
     QImage overlaypic;
+    QImage m_oneBuild; // the window image built in one pass, until makeOverlay takes it
     QImage backgroundpicture;
     qint64 lastClickTicks = 0;
     int lastClickX = 0;
