@@ -342,8 +342,16 @@ bool noteBatch()
     std::vector<std::unique_ptr<NoteFloorWindow>> bareWindows;
     // The room a note's height fits into: the screen's, below the strip kept for the menus.
     const int room = ScreenFit::current().room(0).height();
-    const auto bare = [&] {
+    // Each side starts with no window of either side left: the windows a side shows cost it more
+    // while hundreds of others stand (Qt walks every widget at each activation), and the deletion of
+    // the last round's windows is no part of this round.
+    const auto noWindows = [&] {
+        zOrovGlobals::zOrovCloseAll();
         bareWindows.clear();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    const auto bare = [&] {
+        noWindows();
         QElapsedTimer timer;
         timer.start();
         pugi::xml_document doc;
@@ -401,6 +409,7 @@ bool noteBatch()
         return shown == kNotes ? elapsed : qint64(-1);
     };
     const auto fetch = [&] {
+        noWindows();
         freshStore();
         gQLSSServer::gQLSServerInit();
         QElapsedTimer timer;
