@@ -4,6 +4,7 @@
 #include "common/gAppBase.h"
 #include "common/FileIO.h"
 #include "common/gPreferences.h"
+#include "common/gText.h"
 #include "common/gXml.h"
 #include "platform/SecretStore.h"
 
@@ -201,7 +202,7 @@ const std::vector<cPreferences::Row> &cPreferences::Table()
         {"activatedeliveryreport", F::Boolean, &P::ActivateDeliveryReport, nullptr, true},
         {"activatedeliveryreportsms", F::Boolean, &P::ActivateDeliveryReportSMS, nullptr, true},
         {"alarmdefaultanimation", F::Integer, &P::AlarmDefaultAnimation, nullptr, true},
-        {"alarmdefaultcategory", F::Text, &P::AlarmDefaultCategory, nullptr, true},
+        {"alarmdefaultcategory", F::Text, &P::AlarmDefaultCategory, nullptr, true, true},
         {"alarmdefaultsound", F::Text, &P::AlarmDefaultSound, nullptr, true},
         {"alarmdefaulttheme", F::Text, &P::AlarmDefaultTheme, nullptr, true},
         {"alarmsendapptofront", F::Boolean, &P::AlarmSendAppToFront, nullptr, true},
@@ -228,8 +229,8 @@ const std::vector<cPreferences::Row> &cPreferences::Table()
         {"copy2self", F::Boolean, &P::Copy2Self, nullptr, true},
         {"copy2selfgroup", F::Text, &P::Copy2SelfGroup, nullptr, true},
         {"copy2selftheme", F::Text, &P::Copy2SelfTheme, nullptr, true},
-        {"defaultcategory", F::Text, &P::DefaultCategory, repairDefaultCategory, true},
-        {"defaultcategorynew", F::Text, &P::DefaultCategoryNew, nullptr, true},
+        {"defaultcategory", F::Text, &P::DefaultCategory, repairDefaultCategory, true, true},
+        {"defaultcategorynew", F::Text, &P::DefaultCategoryNew, nullptr, true, true},
         {"defaulttheme", F::Text, &P::DefaultTheme, repairDefaultTheme, true},
         {"defaultthemenew", F::Text, &P::DefaultThemeNew, nullptr, true},
         {"deleteafterload", F::Boolean, &P::DeleteAfterLoad, nullptr, true},
@@ -547,6 +548,30 @@ StoreResult cPreferences::Save()
             .withDone("The preferences file was left as it was before.");
     }
     return StoreResult::of(StoreResult::Status::Ok, file, QStringLiteral("cPreferences/Save"));
+}
+
+bool cPreferences::RenameCategory(const QString &oldName, const QString &newName)
+{
+    if (oldName.isEmpty() || newName.isEmpty() || oldName == newName)
+        return false;
+    bool changed = false;
+    for (const Row &row : Table()) {
+        QString cPreferences::*const *member = std::get_if<QString cPreferences::*>(&row.field);
+        if (!row.category || !member)
+            continue;
+        QString &value = this->**member;
+        if (value != QLatin1String("@") && gText::gTextSame(value, oldName)) {
+            value = newName;
+            changed = true;
+        }
+    }
+    // A show filter lists its categories as "@@name@@" entries.
+    const QString shown = QStringLiteral("@@") + oldName + QStringLiteral("@@");
+    if (NoteShow.contains(shown, Qt::CaseInsensitive)) {
+        NoteShow.replace(shown, QStringLiteral("@@") + newName + QStringLiteral("@@"), Qt::CaseInsensitive);
+        changed = true;
+    }
+    return changed;
 }
 
 void cPreferences::Check()

@@ -17,8 +17,8 @@ class xml_node;
 // preferences file "QuilletPrefs". The one record in use is gPreferences::gPref(); readers take the
 // current value when they need it and writers save the whole record when a change must last.
 //
-// Table() declares each preference once (element name, form, field, repair rule). Load, Save and
-// the preferences window all walk it.
+// Table() declares each preference once (element name, form, field, repair rule, whether it names a
+// category). Load, Save, the preferences window and a category's rename all walk it.
 //
 // The five secrets (Password, SubServerPassword, SMTPPassword, SMSClickatellPassword, EncryptKey)
 // live in the system keyring, one item per element name; their file elements are always written
@@ -53,6 +53,8 @@ public:
         Field field;
         Repair repair; // run by every load, after reading
         bool read;     // false: written but never read (the field is False after every load)
+        // The value is the name of a category (a text field): a renamed category renames it.
+        bool category = false;
     };
     // The 115 elements in the order they are written. Every field starts from False, 0, 0.0, black,
     // the empty text or no file; a missing or empty element leaves that start value.
@@ -94,6 +96,11 @@ public:
     // window and tests). Secrets give and take their value, not the empty element.
     QString ValueText(const Row &row) const;
     void SetValueText(const Row &row, const QString &text);
+
+    // A category got a new name: every preference that names it (the rows marked category, letter
+    // case ignored; "@", which keeps a sender's category, names none) and its entry in the NoteShow
+    // list take the new one. Returns whether a value changed; the caller saves.
+    bool RenameCategory(const QString &oldName, const QString &newName);
 
     // ---- Online account and server connection ----
     QString NetworkID; // network identifier of the online account. "0" or empty means no account; the online

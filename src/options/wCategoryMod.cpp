@@ -1,5 +1,7 @@
 #include "options/wCategoryMod.h"
+#include "common/StoreResult.h"
 #include "common/gAppBase.h"
+#include "common/gPreferences.h"
 
 #include "shell/gApp.h"
 #include "common/gWindow.h"
@@ -137,11 +139,16 @@ void wCategoryMod::pbOK_Action()
         row->setData(2, Qt::CheckStateRole, cbSync->isChecked() ? Qt::Checked : Qt::Unchecked);
         options->doCategoriesSave();
         // A renamed category keeps its notes: they take its new name, unless another row still
-        // has the old one. A name cleared is no rename: its notes keep their category.
+        // has the old one, and so do the contacts and preferences that would give later notes the
+        // old one. A name cleared is no rename: its notes keep their category.
         const QString after = efDesc->text().trimmed();
         if (!before.isEmpty() && !after.isEmpty() && before != after &&
-            !CategoriesGlobals::CategoriesExists(before))
-            zOrovGlobals::zOrovRenameCategory(before, after);
+            !CategoriesGlobals::CategoriesExists(before)) {
+            const zOrovGlobals::CategoryRenamed renamed = zOrovGlobals::zOrovRenameCategory(before, after);
+            gStoreAlert(renamed.contacts);
+            if (renamed.prefs)
+                gPreferences::gPrefSave();
+        }
         zOrovGlobals::zOrovSort();
         options->update();
     }

@@ -85,6 +85,8 @@ private slots:
     void saveFailureKeepsOldFile();
     void hasAccount_data();
     void hasAccount();
+    void renameCategory_data();
+    void renameCategory();
     void allNotesAgain();
     void secretsLiveInKeyring();
     void clearSecretMovedAtLoad();
@@ -496,6 +498,61 @@ void tst_preferences::hasAccount()
     QFETCH(bool, expected);
     gPreferences::gPref().NetworkID = networkID;
     QCOMPARE(gPreferences::gPrefHasAccount(), expected);
+}
+
+void tst_preferences::renameCategory_data()
+{
+    QTest::addColumn<QString>("element");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("oldName");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("new-sender-default") << "defaultcategory"
+                                        << "Home"
+                                        << "Home"
+                                        << "Household";
+    QTest::newRow("alarm-category-letter-case-ignored") << "alarmdefaultcategory"
+                                                        << "home"
+                                                        << "Home"
+                                                        << "Household";
+    QTest::newRow("stored-new-default") << "defaultcategorynew"
+                                        << "Home"
+                                        << "Home"
+                                        << "Household";
+    QTest::newRow("show-filter-entry") << "noteshow"
+                                       << "@@Work@@Home@@"
+                                       << "Home"
+                                       << "@@Work@@Household@@";
+    QTest::newRow("show-filter-whole-entries-only") << "noteshow"
+                                                    << "@@Homework@@"
+                                                    << "Home"
+                                                    << "@@Homework@@";
+    // "@" keeps the sender's category, whatever a category may be called.
+    QTest::newRow("sender-kept-category-stays") << "defaultcategory"
+                                                << "@"
+                                                << "@"
+                                                << "@";
+    QTest::newRow("other-category-untouched") << "defaultcategory"
+                                              << "Work"
+                                              << "Home"
+                                              << "Work";
+    QTest::newRow("group-is-no-category") << "copy2selfgroup"
+                                          << "Home"
+                                          << "Home"
+                                          << "Home";
+}
+
+// A renamed category renames the preferences that name it, and only those.
+void tst_preferences::renameCategory()
+{
+    QFETCH(QString, element);
+    QFETCH(QString, before);
+    QFETCH(QString, oldName);
+    QFETCH(QString, after);
+    cPreferences pref;
+    const QByteArray name = element.toLatin1();
+    pref.SetValueText(row(name.constData()), before);
+    QCOMPARE(pref.RenameCategory(oldName, QStringLiteral("Household")), before != after);
+    QCOMPARE(pref.ValueText(row(name.constData())), after);
 }
 
 void tst_preferences::allNotesAgain()

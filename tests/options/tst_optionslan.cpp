@@ -1,5 +1,6 @@
 // The options window while notes arrive from another copy of the program on the local network
 // (tools/lanpeer in its own process, talking to this process's listener on loopback).
+#include "CategoryEditing.h"
 #include "QuilletTest.h"
 
 #include "../net/NetFixture.h"
@@ -15,6 +16,7 @@
 #include "notes/stores/cNote.h"
 #include "notes/stores/cNotes.h"
 #include "notes/stores/cTheme.h"
+#include "notes/stores/gLayers.h"
 #include "notes/window/wNote.h"
 #include "notes/manager/zOrovGlobals.h"
 #include "options/wCategoryMod.h"
@@ -69,11 +71,15 @@ private slots:
     void senderFromAPeer_data();
     void senderFromAPeer();
     void peersThemeRestoredAwayShowsDefault();
+    void renamedCategoryCarriesToLaterNotes_data();
+    void renamedCategoryCarriesToLaterNotes();
 
 private:
     // The peer (named sender) sends one note with this category to this process; the id stored here.
+    // An alarm is "-" for none or a date with "_" for its blank.
     QString receiveFrom(const QString &sender, const QString &category,
-                        const QString &theme = QStringLiteral("Default"));
+                        const QString &theme = QStringLiteral("Default"),
+                        const QString &alarm = QStringLiteral("-"));
 
     std::unique_ptr<AlertSink> m_alerts;
     std::unique_ptr<cBonjourServer> m_listener;
@@ -110,7 +116,8 @@ void tst_OptionsLan::cleanup()
     NetFixture::stopStores();
 }
 
-QString tst_OptionsLan::receiveFrom(const QString &sender, const QString &category, const QString &theme)
+QString tst_OptionsLan::receiveFrom(const QString &sender, const QString &category, const QString &theme,
+                                    const QString &alarm)
 {
     NetFixture::LanPeer peer({QStringLiteral("--name"), sender, QStringLiteral("--port"),
                               QString::number(NetFixture::freePort())});
@@ -124,9 +131,9 @@ QString tst_OptionsLan::receiveFrom(const QString &sender, const QString &catego
         return {};
     }
     QSignalSpy stored(gBonjour::events(), &cBonjourEvents::noteStored);
-    peer.send(QStringLiteral("send 127.0.0.1 %1 %2 %3 - hello from %4")
+    peer.send(QStringLiteral("send 127.0.0.1 %1 %2 %3 %4 hello from %5")
                   .arg(m_listener->serverPort())
-                  .arg(category, theme, sender));
+                  .arg(category, theme, alarm, sender));
     const QString delivery = peer.waitForLine(QStringLiteral("delivery"), 30000);
     if (delivery.section(u' ', 2, 2) != QLatin1String("0")) {
         qWarning() << "delivery" << peer.lines(QString());
@@ -270,6 +277,107 @@ void tst_OptionsLan::peersThemeRestoredAwayShowsDefault()
     builtIn.Load(QStringLiteral("Default"));
     QCOMPARE(window->Theme.stickytype, builtIn.stickytype);
     QCOMPARE(window->Theme.stickycolor, builtIn.stickycolor);
+}
+
+void tst_OptionsLan::renamedCategoryCarriesToLaterNotes_data()
+{
+    QTest::addColumn<bool>("fromContact");   // the note's sender is a contact with the fixed category
+                                             // "Home", else a new sender (the new-sender default)
+    QTest::addColumn<QStringList>("others"); // categories besides "Default", "Work" and "Home"
+    QTest::addColumn<QString>("typed");      // the new name of "Home"
+    QTest::addColumn<QString>("kept");       // what the contact, the preferences and the note name
+    QTest::addColumn<QString>("layer");      // the layer the note's window stands in
+    QTest::newRow("contact-fixed-category") << true << QStringList{} << "Household"
+                                            << "Household"
+                                            << "Home";
+    QTest::newRow("new-sender-default") << false << QStringList{} << "Household"
+                                        << "Household"
+                                        << "Home";
+    QTest::newRow("contact-case-only") << true << QStringList{} << "HOME"
+                                       << "Home"
+                                       << "Home";
+    QTest::newRow("new-sender-another-row-keeps-the-name") << false << QStringList{"home"} << "Household"
+                                                           << "Home"
+                                                           << "Home";
+    // A category removed is no rename: nothing takes an empty name, and its notes go to the default
+    // layer as notes of an unknown category do.
+    QTest::newRow("contact-cleared-is-no-rename") << true << QStringList{} << ""
+                                                  << "Home"
+                                                  << "Default";
+}
+
+// A renamed category carries to the contacts whose fixed category it is and to the preferences that
+// name it (the new-sender default, the alarm's category, the show filter), in memory and in their
+// files, so a note that arrives afterwards from a peer lands in the renamed category and its layer.
+void tst_OptionsLan::renamedCategoryCarriesToLaterNotes()
+{
+    QFETCH(bool, fromContact);
+    QFETCH(QStringList, others);
+    QFETCH(QString, typed);
+    QFETCH(QString, kept);
+    QFETCH(QString, layer);
+    gLayers::LayerTable layers = gLayers::Layers();
+    layers.append({"Home", "0", "1", "0", "10", "20", "300", "200", "1", "1", "V"});
+    gLayers::gLayersReplaceAll(layers);
+    QVERIFY(gLayers::gLayersSave().ok());
+    QStringList names{QStringLiteral("Default"), QStringLiteral("Work"), QStringLiteral("Home")};
+    names << others;
+    QStringList nameLayers{QStringLiteral("Default"), QStringLiteral("Default")};
+    while (nameLayers.size() < names.size())
+        nameLayers << QStringLiteral("Home");
+    CategoriesGlobals::CategoriesReplaceAll(names, nameLayers, QList<bool>(names.size(), false));
+    QVERIFY(CategoriesGlobals::CategoriesSave().ok());
+    const QString sender = peerName(fromContact ? "frank" : "gina");
+    if (fromContact) {
+        gContacts::Contact frank;
+        frank.User = sender;
+        frank.Name = QStringLiteral("Frank");
+        frank.Category = QStringLiteral("Home");
+        gContacts::ContactsAdd(frank);
+        QVERIFY(gContacts::ContactsSave().ok());
+    }
+    cPreferences &pref = gPreferences::gPref();
+    pref.DefaultCategory = QStringLiteral("Home");
+    pref.DefaultCategoryNew = QStringLiteral("home");
+    pref.AlarmDefaultCategory = QStringLiteral("Home");
+    pref.NoteShow = QStringLiteral("@@Work@@Home@@");
+    QVERIFY(pref.Save().ok());
+
+    QVERIFY(CategoryEditing::renameInEditor(QStringLiteral("Home"), typed));
+
+    const QString shown = kept == QLatin1String("Household") ? QStringLiteral("@@Work@@Household@@")
+                                                             : QStringLiteral("@@Work@@Home@@");
+    const QString id = receiveFrom(sender, QStringLiteral("Travel"), QStringLiteral("Default"),
+                                   QStringLiteral("2099-06-01_09:00:00"));
+    QVERIFY(!id.isEmpty());
+    const std::shared_ptr<cNote> note = zOrovGlobals::iNotes()->GetNote(id);
+    QVERIFY(note);
+    QCOMPARE(note->Category, kept);
+    QCOMPARE(note->AlarmCategory, kept);
+    QVERIFY(!CategoriesGlobals::CategoriesName().contains(QStringLiteral("Travel")));
+    // Its window stands in the layer of the category's row and passes the show filter.
+    QPointer<NoteWindowBase> window;
+    QTRY_VERIFY([&] {
+        for (const QPointer<NoteWindowBase> &open : zOrovGlobals::zOrovWindows()) {
+            if (open && open->Note == note)
+                window = open;
+        }
+        return !window.isNull();
+    }());
+    QCOMPARE(window->Layer, layer);
+    QVERIFY(zOrovGlobals::zOrovPassesFilter(*window, shown));
+
+    // The files say so too: the contacts and the preferences read back.
+    // (A new sender became a contact with the new-sender default as its fixed category.)
+    QVERIFY(gContacts::ContactsLoad().ok());
+    QCOMPARE(gContacts::ContactsGetSpecialCategory(sender), kept);
+    cPreferences stored;
+    QVERIFY(stored.Load().ok());
+    QCOMPARE(stored.DefaultCategory, kept);
+    QCOMPARE(stored.AlarmDefaultCategory, kept);
+    QCOMPARE(stored.DefaultCategoryNew, kept == QLatin1String("Home") ? QStringLiteral("home") : kept);
+    QCOMPARE(stored.NoteShow, shown);
+    QCOMPARE(pref.DefaultCategory, kept);
 }
 
 QUILLET_TEST_MAIN(tst_OptionsLan)

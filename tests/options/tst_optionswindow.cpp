@@ -1,3 +1,5 @@
+#include "CategoryEditing.h"
+#include "FileLimits.h"
 #include "LookShot.h"
 #include "QuilletTest.h"
 
@@ -33,6 +35,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
@@ -167,6 +170,8 @@ private slots:
     void categoryEditorWritesTheRow();
     void renamedCategoryKeepsItsNotes_data();
     void renamedCategoryKeepsItsNotes();
+    void renamedCategoryTellsWhatWasNotWritten_data();
+    void renamedCategoryTellsWhatWasNotWritten();
     void arrivingCategoryKeepsTheUsersInput();
     void arrivingCategoryWithoutEditorReloads();
     void themeRestore_data();
@@ -564,15 +569,7 @@ void tst_OptionsWindow::renamedCategoryKeepsItsNotes()
     zOrovGlobals::zOrovInit();
     QTRY_COMPARE(zOrovGlobals::zOrovWindows().size(), qsizetype(homeNotes + 20));
 
-    wOptions *w = wOptions::accessor();
-    w->doToolbarAction(QStringLiteral("Categories"));
-    selectRow(w->lbListCategories, int(column0(w->lbListCategories).indexOf(QStringLiteral("Home"))));
-    w->listDoubleClick(wOptions::PageCategories);
-    wCategoryMod *editor = wCategoryMod::accessor();
-    QCOMPARE(editor->efDesc->text(), QStringLiteral("Home"));
-    editor->efDesc->setText(typed);
-    QTest::mouseClick(editor->pbOK, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!wCategoryMod::openInstance(), 20000);
+    QVERIFY(CategoryEditing::renameInEditor(QStringLiteral("Home"), typed));
 
     const QString filter = kept == QLatin1String("Household") ? QStringLiteral("@@Work@@Household@@")
                                                               : QStringLiteral("@@Work@@Home@@");
@@ -607,6 +604,55 @@ void tst_OptionsWindow::renamedCategoryKeepsItsNotes()
     zOrovGlobals::zOrovInit();
     QTRY_COMPARE(zOrovGlobals::zOrovWindows().size(), qsizetype(homeNotes + 20));
     check(false);
+}
+
+void tst_OptionsWindow::renamedCategoryTellsWhatWasNotWritten_data()
+{
+    QTest::addColumn<QString>("file"); // the data file that names the category and cannot be written
+    QTest::newRow("contacts") << "QuilletContacts";
+    QTest::newRow("preferences") << "QuilletPrefs";
+}
+
+// A rename saves each store that names the category; one that cannot be written is told, its old
+// file stays and the new name is kept in memory for the next save.
+void tst_OptionsWindow::renamedCategoryTellsWhatWasNotWritten()
+{
+    QFETCH(QString, file);
+    const bool contacts = file == QLatin1String("QuilletContacts");
+    cPreferences &pref = gPreferences::gPref();
+    pref.DefaultCategory = contacts ? QStringLiteral("Default") : QStringLiteral("Work");
+    pref.AlarmDefaultCategory.clear();
+    pref.NoteShow = cPreferences::kNoteShowAll;
+    QVERIFY(pref.Save().ok());
+    if (contacts) {
+        for (int i = 0; i < 40; ++i) {
+            gContacts::Contact worker;
+            worker.User = QStringLiteral("worker%1").arg(i);
+            worker.Name = QStringLiteral("Worker %1").arg(i);
+            worker.Category = QStringLiteral("Work");
+            gContacts::ContactsAdd(worker);
+        }
+        QVERIFY(gContacts::ContactsSave().ok());
+    }
+    // The file that names the category is larger than what may be written, the categories' not.
+    constexpr qint64 limit = 3000;
+    QVERIFY(QFileInfo(dataFile(file)).size() > limit);
+    QVERIFY(QFileInfo(dataFile(QStringLiteral("QuilletCategories"))).size() < limit / 2);
+    const QByteArray before = readBytes(dataFile(file));
+
+    AlertSink alerts;
+    {
+        FileSizeLimit small(limit);
+        QVERIFY(small.ok());
+        QVERIFY(CategoryEditing::renameInEditor(QStringLiteral("Work"), QStringLiteral("Travail")));
+    }
+    QCOMPARE(alerts.count(), 1);
+    QVERIFY2(alerts.alerts().first().message.contains(dataFile(file)), qPrintable(alerts.shown()));
+    QCOMPARE(readBytes(dataFile(file)), before);
+    if (contacts)
+        QCOMPARE(gContacts::ContactsGetSpecialCategory(QStringLiteral("worker7")), QStringLiteral("Travail"));
+    else
+        QCOMPARE(pref.DefaultCategory, QStringLiteral("Travail"));
 }
 
 void tst_OptionsWindow::arrivingCategoryKeepsTheUsersInput()

@@ -358,6 +358,22 @@ StoreResult ContactsSaveLearnt()
     return written;
 }
 
+StoreResult ContactsRenameCategory(const QString &oldName, const QString &newName)
+{
+    bool changed = false;
+    if (!oldName.isEmpty() && !newName.isEmpty() && oldName != newName) {
+        for (Contact &contact : state().contacts) {
+            if (gText::gTextSame(contact.Category, oldName)) {
+                contact.Category = newName;
+                changed = true;
+            }
+        }
+    }
+    if (!changed)
+        return StoreResult::of(StoreResult::Status::Skipped, ContactsFilePath(), kTagSave);
+    return ContactsSave();
+}
+
 StoreResult ContactsReplaceAll(const std::vector<Contact> &rows)
 {
     // Senders that arrived while the rows were being edited are not in them; keep them.

@@ -73,6 +73,10 @@ void ContactsSortOnName();
 // that arrived from new senders since the last load and that the rows don't know, then saves.
 StoreResult ContactsReplaceAll(const std::vector<Contact> &rows);
 
+// A category got a new name: every contact whose fixed category has the old one (letter case
+// ignored) takes the new one, and the file is saved; Skipped when no contact named it.
+StoreResult ContactsRenameCategory(const QString &oldName, const QString &newName);
+
 const std::vector<Contact> &Contacts();
 int ContactsCount();
 

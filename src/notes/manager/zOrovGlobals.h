@@ -253,11 +253,22 @@ void zOrovContactTheme(const QString &user, const QString &theme);
 // ignored) takes the new one and is redrawn; the notes are saved once when any changed.
 void zOrovRenameTheme(const QString &oldName, const QString &newName);
 void zOrovContactCategory(const QString &user, const QString &category);
+// What a category's rename changed, for the caller to save and tell.
+struct CategoryRenamed
+{
+    int notes = 0; // notes whose category or alarm category took the new name
+    // The contacts' save (to tell with gStoreAlert); Skipped when no contact's fixed category named it.
+    StoreResult contacts = StoreResult::of(StoreResult::Status::Skipped, {}, {});
+    bool prefs = false; // a preference named it: the caller saves them (gPreferences::gPrefSave)
+};
 // A category got a new name (the categories store already has it): every note whose category or
 // alarm category has the old name (letter case ignored) takes the new one, with or without a
-// window, and a show filter that names it names the new one. One walk over the notes; the caller
-// saves and places them (zOrovSort). Returns how many notes changed.
-int zOrovRenameCategory(const QString &oldName, const QString &newName);
+// window; so do the contacts whose fixed category it is (gContacts::ContactsRenameCategory) and
+// the preferences that name it, the show filter among them (cPreferences::RenameCategory), so that
+// what arrives or is made later does not bring the old name back. One walk over the notes and one
+// over the contacts; the contacts are saved when they changed, and the caller saves the
+// preferences and saves and places the notes (zOrovSort).
+CategoryRenamed zOrovRenameCategory(const QString &oldName, const QString &newName);
 // Every note redrawn, then zOrovReposition.
 void zOrovDoRefresh();
 

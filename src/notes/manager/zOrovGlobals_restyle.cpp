@@ -5,6 +5,7 @@
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "common/gText.h"
+#include "contacts/stores/gContacts.h"
 #include "notes/window/NoteWindowBase.h"
 #include "notes/stores/CategoriesGlobals.h"
 #include "notes/stores/cNote.h"
@@ -98,11 +99,12 @@ void zOrovRenameTheme(const QString &oldName, const QString &newName)
         zOrovSave();
 }
 
-int zOrovRenameCategory(const QString &oldName, const QString &newName)
+CategoryRenamed zOrovRenameCategory(const QString &oldName, const QString &newName)
 {
+    CategoryRenamed renamed;
     if (oldName.isEmpty() || newName.isEmpty() || oldName == newName)
-        return 0;
-    int changed = 0;
+        return renamed;
+    int &changed = renamed.notes;
     if (cNotes *notes = iNotes()) {
         NoteLock::Walk busy(notes->BusyArray);
         for (const std::shared_ptr<cNote> &note : std::as_const(notes->NoteArray)) {
@@ -127,15 +129,15 @@ int zOrovRenameCategory(const QString &oldName, const QString &newName)
                 window->Layer = layer;
         }
     }
-    // A filter that showed the category shows it under its new name ("@@name@@" per category).
+    // A contact's fixed category and the new-sender default give later notes the name; a show
+    // filter that showed the category shows it under its new name.
+    renamed.contacts = gContacts::ContactsRenameCategory(oldName, newName);
     cPreferences &pref = gPreferences::gPref();
-    const QString shown = QStringLiteral("@@") + oldName + QStringLiteral("@@");
-    if (pref.NoteShow.contains(shown, Qt::CaseInsensitive)) {
-        pref.NoteShow.replace(shown, QStringLiteral("@@") + newName + QStringLiteral("@@"),
-                              Qt::CaseInsensitive);
+    const QString shown = pref.NoteShow;
+    renamed.prefs = pref.RenameCategory(oldName, newName);
+    if (pref.NoteShow != shown)
         Shell::instance()->doBuildCategoriesMenu();
-    }
-    return changed;
+    return renamed;
 }
 
 void zOrovContactCategory(const QString &user, const QString &category)
