@@ -275,6 +275,7 @@ private slots:
     void openingKeepsTheStackWhenTheLastShownGoes();
     void openingHiddenNoteShowsItsColourUntilPainted();
     void openingCompositedNotesShowTheirPictureBeforeTheirPaint();
+    void firstPaintShowsTheFirstLook();
     void faceBuiltOnceAndDueOnlyWithADate_data();
     void faceBuiltOnceAndDueOnlyWithADate();
     void alarmRepeatsAndBlocks();
@@ -3063,6 +3064,47 @@ void tst_NoteWindow::openingCompositedNotesShowTheirPictureBeforeTheirPaint()
         const quint32 drawn =
             reinterpret_cast<const QRgb *>(picture.constScanLine(at.y()))[at.x()] & 0xffffffu;
         QCOMPARE(pixelOnX11(*window, at.x(), at.y()), drawn);
+    }
+}
+
+// Notes drawn with per-pixel alpha and opened at start-up: on an X11 display, whose server shows
+// each window's look until its first paint, that paint shows the very picture the look drew (the
+// text drawn once, not again for the paint), as a paint of its own would draw it; where the window
+// system shows no look, none is drawn ahead, and the first paint draws the text.
+void tst_NoteWindow::firstPaintShowsTheFirstLook()
+{
+    wNoteHooks().compositorRunning = [] {
+        return true;
+    };
+    const bool looksShown = QGuiApplication::platformName() == QLatin1String("xcb");
+    struct FirstPaints : QObject
+    {
+        QHash<const QObject *, QImage> drawnBefore; // at each note's first paint
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            auto *window = qobject_cast<wNote *>(watched);
+            if (event->type() == QEvent::Paint && window && !drawnBefore.contains(window))
+                drawnBefore.insert(window, window->m_textPicture);
+            return false;
+        }
+    } paints;
+    qApp->installEventFilter(&paints);
+    const auto uninstall = qScopeGuard([&paints] { qApp->removeEventFilter(&paints); });
+    constexpr int kNotes = 6;
+    startWithGrid(kNotes, 180, 3, 200, 150);
+    bool opened = false;
+    zOrovGlobals::zOrovLoad(true, [&opened] { opened = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(opened, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(paints.drawnBefore.size(), qsizetype(kNotes), 20000);
+    for (const QPointer<NoteWindowBase> &shown : zOrovGlobals::zOrovWindows()) {
+        auto *window = qobject_cast<wNote *>(shown.data());
+        QVERIFY(window && window->isVisible());
+        const QImage look = paints.drawnBefore.value(window);
+        QCOMPARE(!look.isNull(), looksShown);
+        if (looksShown) {
+            QVERIFY(window->m_textDrawnAhead);
+            QCOMPARE(window->grab().toImage().convertToFormat(look.format()), look);
+        }
     }
 }
 

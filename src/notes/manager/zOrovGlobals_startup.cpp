@@ -393,12 +393,13 @@ NoteWindowBase *makeNoteWindow(const std::shared_ptr<cNote> &note)
 
 // A window cut to its shape shows its colour from its map until its first paint, not what lies
 // beneath it; one drawn with per-pixel alpha shows its picture, drawn before it is shown (a
-// compositor showed it black until its paint, which comes late when many open).
+// compositor showed it black until its paint, which comes late when many open), where the window
+// system can show it (elsewhere the first paint draws it straight into the window).
 void fillUntilFirstPaint(NoteWindowBase *window)
 {
     if (!window->mask().isEmpty())
         NoteWindowSystem::fillUntilPainted(window, window->fillColour());
-    else
+    else if (NoteWindowSystem::showsUntilPainted())
         NoteWindowSystem::showUntilPainted(window, window->firstLook());
 }
 

@@ -398,8 +398,8 @@ private:
     // The body laid out for the height and the header's dates, which every paint draws from.
     gNoteBuild::KeptText m_kept;
     gNoteBuild::PreparedText m_preparedText; // the text being drawn on a worker for the first paint
-    QImage m_textPicture;                    // the picture with the text a worker drew, until let go
-    bool m_textDrawnAhead = false;           // the last paint's text came from a worker
+    QImage m_textPicture;          // the picture with the text a worker or the first look drew, until let go
+    bool m_textDrawnAhead = false; // the last paint's text was drawn before it
     bool m_textRefreshQueued = false;
     bool m_pictureLetGo = false; // painted, and the picture let go until the next paint
     double m_builtRatio = 1;     // the device pixel ratio the picture was built at

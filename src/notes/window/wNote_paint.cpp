@@ -632,11 +632,13 @@ QImage wNote::firstLook()
 {
     if (!m_composited || !Note)
         return {};
-    // Its text as the first paint would draw it, and the theme's opacity before it shows.
+    // Its text as the first paint would draw it, and the theme's opacity before it shows. The first
+    // paint shows this very picture: the text is drawn once, not again for the paint.
     takePictureBack();
     finishText();
     setWindowOpacity(themeOpacity());
-    return withText(overlaypic);
+    m_textPicture = withText(overlaypic);
+    return m_textPicture;
 }
 
 void wNote::paintEvent(QPaintEvent *)
