@@ -121,7 +121,10 @@ class KeptText
 public:
     KeptText(const QString &text, const QFont &font, const QRectF &rect) : m_origin(rect.topLeft())
     {
-        m_layout = std::make_unique<QTextLayout>(text, font);
+        // A line break of the text starts a line, as in the note (a layout breaks only at a line
+        // separator).
+        m_layout = std::make_unique<QTextLayout>(
+            QString(text).replace(QLatin1Char('\n'), QChar::LineSeparator), font);
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         m_layout->setTextOption(option);
@@ -137,7 +140,10 @@ public:
             ++m_shown;
         }
         m_layout->endLayout();
+        m_height = y;
     }
+    // The height of the lines that fit the rectangle.
+    qreal height() const { return m_height; }
     // The lines that fit the rectangle.
     void draw(QPainter &p) const
     {
@@ -149,6 +155,7 @@ private:
     std::unique_ptr<QTextLayout> m_layout;
     QPointF m_origin;
     int m_shown = 0;
+    qreal m_height = 0;
 };
 
 // A note's header and body as the floor draws them: each row of the header (the sender, the
@@ -158,7 +165,9 @@ private:
 class KeptNote
 {
 public:
-    KeptNote(const cTheme &theme, const cNote &note, int width, int height)
+    // The body's lines fill the note down to height, or bodyRoom high where one is given (a note
+    // sized to its text: the room its text may take).
+    KeptNote(const cTheme &theme, const cNote &note, int width, int height, qreal bodyRoom = -1)
     {
         const gNoteBuild::HeaderLayout layout = gNoteBuild::gNoteBuild_Layout(theme, note, width);
         const QString screen = gWindow::gPrefScreenFont();
@@ -187,9 +196,11 @@ public:
         const QFont body = font(theme.bodyfont, theme.bodyfontsize, theme.bodyfontbold, theme.bodyfontitalic);
         const qreal top = layout.bodyBaseline - QFontMetricsF(body).ascent();
         m_rows.push_back(
-            {std::make_unique<KeptText>(note.Message, body,
-                                        QRectF(10, top, width - 20, std::max<qreal>(1, height - top))),
+            {std::make_unique<KeptText>(
+                 note.Message, body,
+                 QRectF(10, top, width - 20, std::max<qreal>(1, bodyRoom >= 0 ? bodyRoom : height - top))),
              theme.bodyfontcolor});
+        m_bodyHeight = m_rows.back().text->height();
         const auto icon = [&](const QString &name, int x, int y) {
             m_icons.push_back({gGraph::gGraphBundlePNG2Picture(name, 0), QPoint(x, y)});
         };
@@ -204,6 +215,8 @@ public:
         if (note.Locked)
             icon(QStringLiteral("lock.png"), width - 20, 4);
     }
+    // The height of the body's lines that fit.
+    qreal bodyHeight() const { return m_bodyHeight; }
     void draw(QPainter &p) const
     {
         for (const Row &row : m_rows) {
@@ -227,6 +240,7 @@ private:
     };
     std::vector<Row> m_rows;
     std::vector<Icon> m_icons;
+    qreal m_bodyHeight = 0;
 };
 
 } // namespace FaceFloor

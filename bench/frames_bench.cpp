@@ -8,8 +8,9 @@
 // - a batch of 500 plain 2 KiB notes, "notecount" and "note" frames from login to the last note's
 //   window on the screen, against the least the job needs, written apart from the program: the same
 //   exchange on a bare socket, the frames cut and their fields made into pugixml note elements, and
-//   a window shown per note that paints a fill and the note's text, laid out once and kept as the
-//   program keeps its laid-out note bodies. Goal: 1.5x.
+//   a window shown per note, of the note's size, that paints a fill and the note's header and text,
+//   laid out once and kept as the program keeps its laid-out note bodies. Each round brings texts
+//   the program has not measured before, as a new batch does. Goal: 1.5x.
 #include "BenchHome.h"
 #include "BenchReport.h"
 #include "FaceFloor.h"
@@ -26,12 +27,14 @@
 #include "net/gQLSS.h"
 #include "net/gQLSSServer.h"
 #include "notes/stores/CategoriesGlobals.h"
+#include "notes/faces/gNoteBuild.h"
 #include "notes/stores/cNote.h"
 #include "notes/stores/cNotes.h"
 #include "notes/stores/gLayers.h"
 #include "notes/stores/cTheme.h"
 #include "notes/stores/gTheme.h"
 #include "notes/window/wNote.h"
+#include "notes/manager/ScreenFit.h"
 #include "notes/manager/zOrovGlobals.h"
 
 #include <QApplication>
@@ -48,6 +51,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -64,9 +68,9 @@ const char kUsage[] =
     "list of 10,000 lines against a bare socket read and split (goal <= 2x), and a batch of 500 notes\n"
     "from a loopback sub-server, to the note windows on the screen (the preferences a first start\n"
     "loads, with the sub-server account set), against the same exchange on a bare socket whose notes\n"
-    "become pugixml elements and windows that paint a fill and the note's text, laid out once and\n"
-    "kept (goal <= 1.5x), each in alternating rounds (5 for the cutter and the batch, 9 for the user\n"
-    "list). Runs offscreen.\n"
+    "become pugixml elements and windows of the notes' sizes that paint a fill and the note's header\n"
+    "and text, laid out once and kept (goal <= 1.5x), each in alternating rounds (5 for the cutter\n"
+    "and the batch, 9 for the user list). Runs offscreen.\n"
     "Exit status: 0 every goal met; 1 a goal missed or a round failed.\n";
 
 int gRounds = 5;
@@ -147,19 +151,20 @@ bool report(const char *name, const QByteArray &stream, qsizetype chunkSize)
 
 // ---- over loopback ----
 
-// The floor's note window: a frameless, translucent tool window that paints a fill and the note's
-// text in the theme's body font, laid out once when the note comes and drawn from the kept lines at
-// each paint.
-class TextWindow final : public QWidget
+// The floor's note window: a frameless, translucent tool window of the note's size (its theme's
+// width, as tall as its header and text need within the screen's room, as a note is) that paints a
+// fill and the note's header and text, laid out once when the note comes and drawn from the kept
+// lines at each paint.
+class NoteFloorWindow final : public QWidget
 {
 public:
-    TextWindow(const QString &text, const cTheme &theme, const QSize &size)
-        : m_colour(theme.bodyfontcolor),
-          m_text(text, bodyFont(theme), QRectF(10, 10, size.width() - 20, size.height() - 20))
+    NoteFloorWindow(const cTheme &theme, const cNote &note, int room)
+        : m_beside(wNote::extentBesideBody(theme, note)),
+          m_text(theme, note, m_beside.width, room, room - m_beside.total)
     {
         setWindowFlags(Qt::FramelessWindowHint | Qt::Tool);
         setAttribute(Qt::WA_TranslucentBackground);
-        resize(size);
+        resize(m_beside.width, m_beside.total + int(std::ceil(m_text.bodyHeight())));
     }
 
 protected:
@@ -169,20 +174,12 @@ protected:
         p.setCompositionMode(QPainter::CompositionMode_Source);
         p.fillRect(rect(), QColor(255, 236, 140, 230));
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        p.setPen(m_colour);
         m_text.draw(p);
     }
 
 private:
-    static QFont bodyFont(const cTheme &theme)
-    {
-        QFont font(theme.bodyfont);
-        font.setPixelSize(theme.bodyfontsize);
-        return font;
-    }
-
-    QColor m_colour;
-    FaceFloor::KeptText m_text;
+    wNote::Extent m_beside;
+    FaceFloor::KeptNote m_text;
 };
 
 // A peer on loopback: writes the greeting to each client, hands each received frame to the script.
@@ -284,6 +281,8 @@ void freshStore()
 {
     zOrovGlobals::zOrovCloseAll();
     zOrovGlobals::zOrovReset();
+    // A new batch brings texts never measured: the last round's measures and layouts go.
+    gNoteBuild::gNoteBuild_ForgetMeasured();
     gContacts::ContactsInit();
     const QString path = gPreferences::gPref().LocalPath;
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -340,9 +339,19 @@ bool noteBatch()
     // element of a pugixml document, and a window that paints its text is shown for it.
     cTheme theme;
     theme.Load(QStringLiteral("Default"));
-    std::vector<std::unique_ptr<TextWindow>> bareWindows;
-    const auto bare = [&] {
+    std::vector<std::unique_ptr<NoteFloorWindow>> bareWindows;
+    // The room a note's height fits into: the screen's, below the strip kept for the menus.
+    const int room = ScreenFit::current().room(0).height();
+    // Each side starts with no window of either side left: the windows a side shows cost it more
+    // while hundreds of others stand (Qt walks every widget at each activation), and the deletion of
+    // the last round's windows is no part of this round.
+    const auto noWindows = [&] {
+        zOrovGlobals::zOrovCloseAll();
         bareWindows.clear();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    const auto bare = [&] {
+        noWindows();
         QElapsedTimer timer;
         timer.start();
         pugi::xml_document doc;
@@ -370,12 +379,18 @@ bool noteBatch()
                     note.append_attribute("message") = fields.value(5).constData();
                     note.append_attribute("category") = fields.value(6).constData();
                     note.append_attribute("theme") = fields.value(7).constData();
-                    QString text;
-                    if (!NotesFloor::decodeMessage(fields.value(5).constData(), text)) {
+                    cNote record;
+                    if (!NotesFloor::decodeMessage(fields.value(5).constData(), record.Message)) {
                         QCoreApplication::exit(1); // counted as a failed round
                         return;
                     }
-                    auto window = std::make_unique<TextWindow>(text, theme, QSize(200, 120));
+                    // What the note's header shows: its sender, date, where it came from, new.
+                    record.From = QString::fromUtf8(fields.value(1));
+                    record.DateCreated = QString::fromUtf8(fields.value(3));
+                    record.DateModified = gXml::kZeroDate;
+                    record.Origin = QStringLiteral("L");
+                    record.IsNew = true;
+                    auto window = std::make_unique<NoteFloorWindow>(theme, record, room);
                     window->move(10 + (shown % 40) * 40, 30 + (shown / 40) * 30);
                     window->show();
                     bareWindows.push_back(std::move(window));
@@ -394,6 +409,7 @@ bool noteBatch()
         return shown == kNotes ? elapsed : qint64(-1);
     };
     const auto fetch = [&] {
+        noWindows();
         freshStore();
         gQLSSServer::gQLSServerInit();
         QElapsedTimer timer;

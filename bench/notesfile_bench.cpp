@@ -3,12 +3,9 @@
 // pugixml's load_file of the same file, every message decoded (Base64, then UTF-8) as a note window
 // needs it, and save_file, the new file synced and renamed over the old one. Alternating rounds.
 #include "BenchHome.h"
+#include "BenchNotesProgram.h"
 #include "BenchReport.h"
 #include "NotesFloor.h"
-#include "common/gAlert.h"
-#include "shell/gApp.h"
-#include "common/cPreferences.h"
-#include "common/gPreferences.h"
 #include "notes/stores/cNotes.h"
 #include "notes/manager/zOrovGlobals.h"
 
@@ -90,13 +87,8 @@ int main(int argc, char **argv)
     useBenchHome(home.path());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    gApp::gAppInitResources();
-    gAlert::setHandler([](const gAlert::Request &) { return 0; });
-    gPreferences::gPrefCheckFolder();
-    gPreferences::gPrefInit();
-    const QString notes = gPreferences::gPref().LocalPath;
+    const QString notes = startNotesProgram();
     {
-        QDir().mkpath(QFileInfo(notes).absolutePath());
         QFile file(notes);
         if (!file.open(QIODevice::WriteOnly) || file.write(notesFile(count)) < 0)
             BenchReport::couldNotRun("notesfile_bench: the notes file could not be written");

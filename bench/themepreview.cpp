@@ -114,8 +114,7 @@ int main(int argc, char **argv)
         editor->buildExampleNow(); // the example note is filled at the first build
         const cTheme theme = *editor->exampleTheme;
         const FaceFloor::KeptNote keptText(theme, *editor->exampleNote, 352, 120);
-        const FaceFloor::FaceLeast least = FaceFloor::leastOf(
-            gNoteBuild::gNoteBuild_Compose(editor->cvExample->winpic, editor->cvExample->winpicmask), theme);
+        const FaceFloor::FaceLeast least = FaceFloor::leastOf(editor->cvExample->windowImage, theme);
         const auto timed = [runs](const std::function<void(QImage &)> &paint) {
             QElapsedTimer timer;
             double ms = 0;

@@ -4,12 +4,9 @@
 // LF, Base64), and the document is written to a new file that is fsynced and renamed over the old
 // one. Alternating rounds.
 #include "BenchHome.h"
+#include "BenchNotesProgram.h"
 #include "BenchReport.h"
 #include "NotesFloor.h"
-#include "common/gAlert.h"
-#include "shell/gApp.h"
-#include "common/cPreferences.h"
-#include "common/gPreferences.h"
 #include "notes/manager/zOrovGlobals.h"
 #include "upgrade/gConvert.h"
 
@@ -120,12 +117,7 @@ int main(int argc, char **argv)
     useBenchHome(home.path());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    gApp::gAppInitResources();
-    gAlert::setHandler([](const gAlert::Request &) { return 0; });
-    gPreferences::gPrefCheckFolder();
-    gPreferences::gPrefInit();
-    const QString notes = gPreferences::gPref().LocalPath;
-    QDir().mkpath(QFileInfo(notes).absolutePath());
+    const QString notes = startNotesProgram();
     zOrovGlobals::setINotesLastFileInUse(notes);
     const QByteArray older = olderFile(count);
     const auto writeOlder = [&] {

@@ -41,7 +41,8 @@ quillet_require(PKG_CONFIG_FOUND "pkg-config" "pkg-config")
 pkg_check_modules(DNSSD QUIET IMPORTED_TARGET avahi-compat-libdns_sd)
 quillet_require(DNSSD_FOUND "the dns_sd compatibility library" "libavahi-compat-libdnssd-dev")
 if(UNIX AND NOT APPLE)
-    # Avahi stands behind dns_sd.h here: the DNS-SD adapter sets its allocator (libavahi-common).
+    # Avahi stands behind DNS-SD here: the adapter speaks to it through its own client (dns_sd.h
+    # stays for the test server).
     pkg_check_modules(AVAHI QUIET IMPORTED_TARGET avahi-client)
     quillet_require(AVAHI_FOUND "Avahi's client and common libraries" "libavahi-client-dev")
 endif()

@@ -1,9 +1,10 @@
 // Another program's version of the notes file, put in its place while the store has it open (a sync
-// client's): the store's next write compares it note by note with its own, takes in its new notes,
-// keeps it beside the file where it holds what the file will not, and writes its own notes over it.
-// What the file then holds must still be the store's two notes as they were, without the note removed
-// here (A3), and with every note taken in; a version holding one of them in another form is kept
-// beside the file byte for byte.
+// client's): the store's next write merges it note by note with its own, and writes the result over
+// it, keeping the version beside the file where it holds what the file will not. What the file then
+// holds must be the store's two notes as they were unless the report says what became of them
+// (changed there and taken, removed there), without the note removed here (A3) unless the version
+// brought it back changed, and with every note taken in; a version holding a note changed on both
+// sides is kept beside the file byte for byte.
 #include "FuzzSupport.h"
 
 #include "common/FileIO.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 
@@ -35,11 +37,20 @@ QString notesFile()
     return folder() + QStringLiteral("/Shared notes");
 }
 
-bool holdsOwnNotes(cNotes &store)
+bool named(const QList<std::shared_ptr<cNote>> &records, const QString &id)
 {
-    const std::shared_ptr<cNote> one = store.GetNote(QStringLiteral("A1"));
-    const std::shared_ptr<cNote> two = store.GetNote(QStringLiteral("A2"));
-    return one && two && one->Message == QLatin1String("one") && two->Message == QLatin1String("two");
+    return std::any_of(records.cbegin(), records.cend(), [&id](const std::shared_ptr<cNote> &record) {
+        return record->ID.compare(id, Qt::CaseInsensitive) == 0;
+    });
+}
+
+// The note as it was, or what became of it is in the report.
+bool keptOrTold(cNotes &store, const QString &id, const QString &message, const cNotes::OtherVersion *found)
+{
+    const std::shared_ptr<cNote> note = store.GetNote(id);
+    if (note && note->Message == message)
+        return true;
+    return found && (named(found->changed, id) || named(found->removedThere, id));
 }
 
 // Whether a copy beside the file holds exactly these bytes.
@@ -78,17 +89,21 @@ void fuzzOne(const QByteArray &input)
     if (saved) {
         cNotes written;
         written.File = notesFile();
-        if (!written.Load().ok() || !holdsOwnNotes(written))
-            std::abort(); // a note of the store lost or changed by another version
-        if (written.GetNote(QStringLiteral("A3")))
-            std::abort(); // a note removed here came back
+        if (!written.Load().ok())
+            std::abort(); // the file written does not read back
+        const cNotes::OtherVersion *told = found ? &*found : nullptr;
+        if (!keptOrTold(written, QStringLiteral("A1"), QStringLiteral("one"), told) ||
+            !keptOrTold(written, QStringLiteral("A2"), QStringLiteral("two"), told))
+            std::abort(); // a note of the store lost or changed, and nothing said
+        if (written.GetNote(QStringLiteral("A3")) && !(told && named(told->takenIn, QStringLiteral("A3"))))
+            std::abort(); // a note removed here came back unchanged
         if (found) {
             for (const std::shared_ptr<cNote> &taken : found->takenIn) {
                 if (!written.GetNote(taken->ID))
                     std::abort(); // a note taken in that the file does not hold
             }
-            if (!found->differing.isEmpty() && !keptBeside(input))
-                std::abort(); // a note held here in another form, and their form kept nowhere
+            if (!found->conflicts.isEmpty() && !keptBeside(input))
+                std::abort(); // a note changed on both sides, and their form kept nowhere
         }
     }
     // The copies kept beside the file, cleared so that the next input finds none of its bytes.

@@ -2,7 +2,8 @@
 // starts: each call goes from a caller's own connection through the bus to the program's entry,
 // with its rate, its size refusal and its question who called, to the program's handling and back.
 // The first byte chooses the method (one of the interface's, or the first text as any other name),
-// the texts follow, separated by NUL bytes; a known method gets the texts its signature takes. The
+// the texts follow, separated by NUL bytes; a known method gets the texts its signature takes, any
+// other name at most the 255 a D-Bus signature holds. The
 // bytes 0xFF 0xF4-0xFF pad the first text with "x" to just below, at or just past the largest text
 // a call may carry (a costly call: half a second under the sanitizers, so kept rare). The callers
 // take turns, and now and then one comes, calls once and leaves. Every call must be answered; no
@@ -73,7 +74,12 @@ QDBusConnection connectCaller(const QString &name)
     return caller;
 }
 
-// The call's texts as the method's signature takes them: what a caller on the bus can send.
+// A D-Bus signature holds at most 255 types: a message of more arguments is no message, and the bus
+// library ends the process that makes one.
+constexpr int kMaxArguments = 255;
+
+// The call's texts as the method's signature takes them: what a caller on the bus can send. Any
+// other name gets its texts up to the most a signature holds.
 QStringList shaped(const QString &method, QStringList texts)
 {
     int count = -1;
@@ -85,7 +91,7 @@ QStringList shaped(const QString &method, QStringList texts)
              method == QLatin1String("DockCommand"))
         count = 1;
     if (count < 0)
-        return texts;
+        return texts.mid(0, kMaxArguments);
     while (texts.size() < count)
         texts << QString();
     return texts.mid(0, count);

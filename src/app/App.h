@@ -112,11 +112,11 @@ public:
     void doInitMenu();
     void doBuildCategoriesMenu() override;
 
-    // The note manager's scripting send; false while it is not available. A desktop note's failed
-    // save is not told: it comes back in saved for the caller to tell once it has answered.
+    // The note manager's scripting send; false while it is not available. done gets what became of
+    // a desktop note's save, once it is done (the note manager tells a failure after done).
     static bool scriptingSend(const QString &netw, const QString &user, const QString &theme,
                               const QString &category, const QString &archive, const QString &text,
-                              StoreResult *saved);
+                              std::function<void(const StoreResult &saved)> done);
     // Ends the highlight around the active note, without a fade.
     static void dimOverlayOff();
     // The scripting entry on the session bus.

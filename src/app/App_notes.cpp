@@ -196,14 +196,11 @@ bool App::_miSearchNext_Action()
 
 bool App::scriptingSend(const QString &netw, const QString &user, const QString &theme,
                         const QString &category, const QString &archive, const QString &text,
-                        StoreResult *saved)
+                        std::function<void(const StoreResult &saved)> done)
 {
     if (!zOrovGlobals::iNotes())
         return false;
-    const StoreResult result =
-        zOrovGlobals::zOrovSendByAppleScript(netw, user, theme, category, archive, text);
-    if (saved)
-        *saved = result;
+    zOrovGlobals::zOrovSendByAppleScript(netw, user, theme, category, archive, text, std::move(done));
     return true;
 }
 

@@ -20,11 +20,10 @@ cScriptingEntry::Answer failure(const QString &name, const QString &message)
     return {false, false, kErrorPrefix + name, message};
 }
 
-// A desktop note was made but not saved. The caller is answered now; the user's alert (a modal
-// one) follows the answer.
+// A desktop note was made but not saved. The caller is answered now; the note manager tells the
+// user (in an alert that may wait) once every caller of that write has its answer.
 cScriptingEntry::Answer notSaved(const StoreResult &saved)
 {
-    QTimer::singleShot(0, App::instance(), [saved] { zOrovGlobals::zOrovTellSaveFailure(saved); });
     return failure(QStringLiteral("NotSaved"),
                    QStringLiteral("The note was made, but the notes file \"%1\" could not be saved: %2")
                        .arg(saved.file, saved.error));
@@ -88,9 +87,19 @@ void cScriptingEntry::handle(const QString &method, const QStringList &args, Don
             m_heldTimer.start(kHeldAnswerMs);
         return;
     }
-    Answer answer;
-    gApp::gAppGuard(QStringLiteral("App/E/HandleAppleEvent"), [&] { answer = run(method, args); });
-    done(answer);
+    runGuarded(method, args, std::move(done));
+}
+
+void cScriptingEntry::runGuarded(const QString &method, const QStringList &args, Done done)
+{
+    // Answered once, also when what the call does throws before it answers.
+    auto answered = std::make_shared<bool>(false);
+    const Done once = [answered, done = std::move(done)](const Answer &a) {
+        if (!std::exchange(*answered, true))
+            done(a);
+    };
+    if (!gApp::gAppGuard(QStringLiteral("App/E/HandleAppleEvent"), [&] { run(method, args, once); }))
+        once(Answer());
 }
 
 void cScriptingEntry::answerHeldBusy()
@@ -148,12 +157,11 @@ void cScriptingEntry::giveUpHeld(bool notesLoaded)
     m_heldTimer.stop();
     const auto held = std::exchange(m_held, {});
     QStringList notRun;
+    bool made = false;
     for (const Held &call : held) {
         if (notesLoaded && makesDesktopNote(call)) {
-            Answer answer;
-            gApp::gAppGuard(QStringLiteral("App/E/HandleAppleEvent"),
-                            [&] { answer = run(call.method, call.args); });
-            call.done(answer);
+            runGuarded(call.method, call.args, call.done);
+            made = true;
             continue;
         }
         if (call.promised && call.method != QLatin1String("Activate"))
@@ -161,6 +169,13 @@ void cScriptingEntry::giveUpHeld(bool notesLoaded)
         call.done(failure(QStringLiteral("Quitting"),
                           QStringLiteral("Quillet quit before it had started: the command did not run.")));
     }
+    // Their write now, so their callers are answered before the program goes.
+    if (made)
+        zOrovGlobals::zOrovSaveWaitingNow();
+    // The calls waiting for their turn on the bus are answered too, before the program goes.
+    if (m_service)
+        m_service->refuseHeld(kErrorPrefix + QStringLiteral("Quitting"),
+                              QStringLiteral("Quillet is quitting."));
     if (notRun.isEmpty())
         return;
     // The callers heard that these would run; at a session's end nobody is there to answer, and
@@ -196,45 +211,50 @@ QString cScriptingEntry::codeForAction(const QString &actionId)
     return {};
 }
 
-cScriptingEntry::Answer cScriptingEntry::run(const QString &method, const QStringList &args)
+void cScriptingEntry::run(const QString &method, const QStringList &args, const Done &done)
 {
     QStringList texts;
     for (const QString &arg : args)
         texts << gText::gTextLineFeeds(arg); // text from outside gets LF line ends
     const QString first = texts.value(0);
-    if (method == QLatin1String("Send"))
-        return send(texts);
-    if (method == QLatin1String("DockCommand"))
-        return dockCommand(first);
-    if (method == QLatin1String("Activate")) {
+    if (method == QLatin1String("Send")) {
+        send(texts, done);
+    } else if (method == QLatin1String("DockCommand")) {
+        dockCommand(first, done);
+    } else if (method == QLatin1String("Activate")) {
         gApp::gAppNotifyKill();
         App::instance()->bringBack();
-        return {};
-    }
-    if (method == QLatin1String("MakeStickyFromText")) {
+        done({});
+    } else if (method == QLatin1String("MakeStickyFromText")) {
         // A note holds what the note options dialog lets the user type; the caller hears of a cut.
         const QString kept = gText::gTextLeftChars(first, gText::kNoteTextLimit);
-        if (!App::makeDesktopNoteAvailable())
-            return failure(QStringLiteral("NotAvailable"),
-                           QStringLiteral("The note manager is not available."));
-        const StoreResult saved = zOrovGlobals::zOrovCreateDesktopNote(0, kept, QString(), QString(), false);
+        if (!App::makeDesktopNoteAvailable()) {
+            done(failure(QStringLiteral("NotAvailable"),
+                         QStringLiteral("The note manager is not available.")));
+            return;
+        }
+        const bool cut = kept.size() < first.size();
+        // Answered once the notes file holds it, with the notes made and received meanwhile.
+        zOrovGlobals::zOrovCreateDesktopNoteThen(
+            0, kept, QString(), QString(), [done, cut](const StoreResult &saved) {
+                done(saved.ok() ? Answer{true, true, {}, {}, cut} : notSaved(saved));
+            });
         App::instance()->bringToFront(1);
-        if (!saved.ok())
-            return notSaved(saved);
-        return {true, true, {}, {}, kept.size() < first.size()};
-    }
-    if (method == QLatin1String("SendStickyFromText")) {
-        if (!gApp::gAppSendWindowAvailable())
-            return failure(QStringLiteral("NotAvailable"),
-                           QStringLiteral("The send window is not available."));
+    } else if (method == QLatin1String("SendStickyFromText")) {
+        if (!gApp::gAppSendWindowAvailable()) {
+            done(
+                failure(QStringLiteral("NotAvailable"), QStringLiteral("The send window is not available.")));
+            return;
+        }
         gApp::gAppSendNewNote(QString(), QStringLiteral("S"), first, QString(), 3);
         App::instance()->bringToFront(1);
-        return {true, true, {}, {}};
+        done({true, true, {}, {}});
+    } else {
+        done(failure(QStringLiteral("UnknownMethod"), method));
     }
-    return failure(QStringLiteral("UnknownMethod"), method);
 }
 
-cScriptingEntry::Answer cScriptingEntry::send(const QStringList &args)
+void cScriptingEntry::send(const QStringList &args, const Done &done)
 {
     // An unknown channel is refused here: it would send nothing yet archive a "Sent" copy.
     const QString netw = args.value(0);
@@ -243,19 +263,18 @@ cScriptingEntry::Answer cScriptingEntry::send(const QStringList &args)
     bool known = false;
     for (const QString &channel : channels)
         known = known || netw.compare(channel, Qt::CaseInsensitive) == 0;
-    if (!known)
-        return failure(QStringLiteral("UnknownNetwork"),
-                       QStringLiteral("Unknown netw \"%1\": use qls, qlss, desktop or self.").arg(netw));
-    StoreResult saved;
-    if (!App::scriptingSend(args.value(0), args.value(1), args.value(2), args.value(3), args.value(4),
-                            args.value(5), &saved))
-        return failure(QStringLiteral("NotAvailable"), QStringLiteral("The note manager is not available."));
-    if (!saved.ok())
-        return notSaved(saved);
-    return {};
+    if (!known) {
+        done(failure(QStringLiteral("UnknownNetwork"),
+                     QStringLiteral("Unknown netw \"%1\": use qls, qlss, desktop or self.").arg(netw)));
+        return;
+    }
+    if (!App::scriptingSend(
+            args.value(0), args.value(1), args.value(2), args.value(3), args.value(4), args.value(5),
+            [done](const StoreResult &saved) { done(saved.ok() ? Answer() : notSaved(saved)); }))
+        done(failure(QStringLiteral("NotAvailable"), QStringLiteral("The note manager is not available.")));
 }
 
-cScriptingEntry::Answer cScriptingEntry::dockCommand(const QString &code)
+void cScriptingEntry::dockCommand(const QString &code, const Done &done)
 {
     App *app = App::instance();
     auto sendWindow = [](const QString &letter) {
@@ -264,19 +283,34 @@ cScriptingEntry::Answer cScriptingEntry::dockCommand(const QString &code)
         gApp::gAppSendNewNote(QString(), letter, QString(), QString(), 3);
         return true;
     };
-    bool ran = false;
+    const Answer ran{true, true, {}, {}};
+    if (code == QLatin1String("ndn ")) {
+        if (!App::makeDesktopNoteAvailable()) {
+            done(failure(QStringLiteral("NotAvailable"), QStringLiteral("This command is not available.")));
+            return;
+        }
+        // Made where the pointer is, its options open; the answer waits for the notes file, and a
+        // failed write is told to the user after it.
+        zOrovGlobals::zOrovCreateDesktopNoteThen(1, QString(), QString(), QString(),
+                                                 [done, ran](const StoreResult &) { done(ran); });
+        app->bringToFront(1);
+        return;
+    }
+    bool sent = false;
     if (code == QLatin1String("nn  "))
-        ran = sendWindow(QStringLiteral("S"));
+        sent = sendWindow(QStringLiteral("S"));
     else if (code == QLatin1String("nln "))
-        ran = sendWindow(QStringLiteral("R"));
-    else if (code == QLatin1String("ndn "))
-        ran = App::makeDesktopNote(1, QString());
+        sent = sendWindow(QStringLiteral("R"));
     else if (code == QLatin1String("ss  "))
-        ran = sendWindow(QStringLiteral("C"));
-    else
-        return {true, false, {}, {}};
-    if (!ran)
-        return failure(QStringLiteral("NotAvailable"), QStringLiteral("This command is not available."));
+        sent = sendWindow(QStringLiteral("C"));
+    else {
+        done({true, false, {}, {}});
+        return;
+    }
+    if (!sent) {
+        done(failure(QStringLiteral("NotAvailable"), QStringLiteral("This command is not available.")));
+        return;
+    }
     app->bringToFront(1);
-    return {true, true, {}, {}};
+    done(ran);
 }

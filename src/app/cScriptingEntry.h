@@ -47,10 +47,11 @@ public:
                 WhileHeld whileHeld = WhileHeld::AnswerBusy);
     // Start-up has finished: runs the held calls in their order.
     void runHeld();
-    // Quitting before start-up has finished. With the notes loaded (the quit saves them), a held
-    // call that puts a note on the desktop runs now: its caller may have heard that it would run,
-    // and its text is kept. Every other held call does not run: a caller still waiting hears so,
-    // and the user is told of those whose callers heard that they would run.
+    // Quitting. The calls on the bus waiting for their turn are answered that they did not run.
+    // Before start-up has finished, with the notes loaded (the quit saves them), a held call that
+    // puts a note on the desktop runs now: its caller may have heard that it would run, and its
+    // text is kept. Every other held call does not run: a caller still waiting hears so, and the
+    // user is told of those whose callers heard that they would run.
     void giveUpHeld(bool notesLoaded);
 
     // Calls held during start-up beyond this are refused (Busy), so a flood cannot pile up work.
@@ -66,9 +67,12 @@ public:
     static QString codeForAction(const QString &actionId);
 
 private:
-    Answer run(const QString &method, const QStringList &args);
-    Answer send(const QStringList &args);
-    Answer dockCommand(const QString &code);
+    // Each answers through done, at once or once what the call made is stored; runGuarded answers
+    // also when the call throws.
+    void runGuarded(const QString &method, const QStringList &args, Done done);
+    void run(const QString &method, const QStringList &args, const Done &done);
+    void send(const QStringList &args, const Done &done);
+    void dockCommand(const QString &code, const Done &done);
 
     struct Held
     {

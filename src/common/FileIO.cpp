@@ -200,9 +200,19 @@ bool isWholeXmlDocument(const QByteArray &bytes)
            document.document_element();
 }
 
+// Whether the file at path holds exactly these bytes.
+bool sameBytes(const QString &path, const QByteArray &bytes)
+{
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() != bytes.size())
+        return false;
+    const ReadResult read = readFileBounded(path, bytes.size());
+    return read.ok() && read.data == bytes;
+}
+
 } // namespace
 
-int removeStaleSaveFiles(const QString &path)
+int removeStaleSaveFiles(const QString &path, const WholeLeftover &wholeLeftover)
 {
     const QFileInfo store(path);
     const QString prefix = ReplaceFile::temporaryPrefix(store.fileName());
@@ -224,11 +234,19 @@ int removeStaleSaveFiles(const QString &path)
         const PlainFile::Contents leftover = PlainFile::read(entry.absoluteFilePath(), kMaxLeftoverBytes);
         const QString why = leftover.status != PlainFile::Status::Ok ? leftover.error
                             : !leftover.notOwn.isEmpty()             ? leftover.notOwn
-                            : isWholeXmlDocument(leftover.data)
-                                ? QStringLiteral("\"%1\" reads as a whole file").arg(entry.absoluteFilePath())
-                                : QString();
+                                                                     : QString();
         if (!why.isEmpty()) {
             gApp::gAppLogInfo(lcApp(), QStringLiteral("FileIO: a temporary file is kept: ") + why);
+            continue;
+        }
+        if (isWholeXmlDocument(leftover.data) && !sameBytes(path, leftover.data)) {
+            if (wholeLeftover)
+                wholeLeftover(entry.absoluteFilePath(), leftover.data);
+            else
+                gApp::gAppLogInfo(lcApp(),
+                                  QStringLiteral("FileIO: a temporary file is kept: \"%1\" reads as a "
+                                                 "whole file")
+                                      .arg(entry.absoluteFilePath()));
             continue;
         }
         if (QFile::remove(entry.absoluteFilePath()))

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 // The one way data files are read and written: a write goes through a temporary file and a rename,
 // so a crash or a full disk never leaves a half-written file; a read is bounded in size.
 namespace FileIO {
@@ -92,9 +94,12 @@ QString keepUnreadableCopy(const QString &path, const QString &copyPath);
 // writeFileAtomically, known by the program's own mark in their names (ReplaceFile::temporaryPrefix),
 // that are older than path itself or than this process (a write under way in another program is
 // never touched), are regular files of this user with one name, and do not read as a whole XML
-// document (a write cut before its rename; a whole one may be the only copy of a version, and stays).
-// Nothing else beside the file is touched, whatever its name. Returns how many went.
-int removeStaleSaveFiles(const QString &path);
+// document (a write cut before its rename) or hold the same bytes as path. Another whole one may
+// be the only copy of a version: it stays, or goes to wholeLeftover where one is given, which
+// deals with it (leftover, its bytes). Nothing else beside the file is touched, whatever its name.
+// Returns how many went.
+using WholeLeftover = std::function<void(const QString &leftover, const QByteArray &bytes)>;
+int removeStaleSaveFiles(const QString &path, const WholeLeftover &wholeLeftover = {});
 // The same at a store's load, noting in the trace log under tag how many went.
 void removeStaleSaveFiles(const QString &path, const QString &tag);
 

@@ -27,12 +27,10 @@ QString timeText(const QLocale &locale, const QDateTime &moment, QLocale::Format
     return locale.toString(moment, locale.timeFormat(type));
 }
 
-} // namespace
-
-QString gDate2Local(const QString &dateTime, int code)
+// The text of a moment in one of gDate2Local's forms; "-" for a date that is not set.
+QString localText(const QDateTime &moment, int code)
 {
     // The zero date, and any text that reads as it, is a date that is not set.
-    const QDateTime moment = gXml::gXmlToDate(dateTime);
     if (TotalSeconds::fromDateTime(moment) <= 0)
         return QStringLiteral("-");
     const QDate date = moment.date();
@@ -63,22 +61,35 @@ QString gDate2Local(const QString &dateTime, int code)
     }
 }
 
+} // namespace
+
+QString gDate2Local(const QString &dateTime, int code)
+{
+    return localText(gXml::gXmlToDate(dateTime), code);
+}
+
 QString gDate2LocalFitting(const QString &dateTime, const QFont &font, qreal width)
 {
     const QFontMetricsF metrics(font);
-    const QString date = gDate2Local(dateTime, 11);
-    QStringList forms;
+    // Read once: each reading of a local date looks up the time zone.
+    const QDateTime moment = gXml::gXmlToDate(dateTime);
+    const QString date = localText(moment, 11);
+    const auto fits = [&](const QString &form) {
+        return metrics.horizontalAdvance(form) <= width;
+    };
     if (date == QLatin1String("-"))
-        forms << date;
-    else
-        forms << gDate2Local(dateTime, 13) << gDate2Local(dateTime, 14)
-              << date + QLatin1Char(' ') + gDate2Local(dateTime, 21) << date;
-    // Longest first; each form is whole, so what is shown never ends inside a date.
-    for (const QString &form : std::as_const(forms)) {
-        if (metrics.horizontalAdvance(form) <= width)
+        return fits(date) ? date : QString();
+    // Longest first, each made only when the longer did not fit; each form is whole, so what is
+    // shown never ends inside a date.
+    for (const int code : {13, 14}) {
+        const QString form = localText(moment, code);
+        if (fits(form))
             return form;
     }
-    return {};
+    const QString withTime = date + QLatin1Char(' ') + localText(moment, 21);
+    if (fits(withTime))
+        return withTime;
+    return fits(date) ? date : QString();
 }
 
 int gDateZoneOffset()

@@ -35,6 +35,8 @@ void cBonjourLookup::Close()
 
 void cBonjourLookup::Event_ServiceLookup(const QString &ip, quint16 port, const QString &text)
 {
+    // Answered: the resolve ends now, so a crowd of answered ones holds nothing of the daemon's.
+    m_dns->close();
     gApp::gAppGuard(QStringLiteral("cBonjourLookup/E/ServiceLookup"),
                     [&] { gBonjour::detail::addUser(name, type, domain, ip, port, text); });
     Ready = true;

@@ -17,13 +17,13 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QHostAddress>
 #include <QNetworkInterface>
 #include <QPointer>
 #include <QSysInfo>
 
 #include <memory>
-#include <vector>
 
 namespace gBonjour {
 
@@ -46,7 +46,12 @@ struct State
     bool BonjourRegistered = false;
     QPointer<cBonjourBrowser> BonjourBrowser;
     QStringList BonjourUsers;
-    std::vector<QPointer<cBonjourLookup>> BonjourLookupTable;
+    // The entries' rows by address and by service (folded): one of each, found without a walk over
+    // the list.
+    QHash<QString, qsizetype> usersByAddress;
+    QHash<QString, qsizetype> usersByService;
+    // The resolves since the last browse, by folded instance name.
+    QHash<QString, QPointer<cBonjourLookup>> BonjourLookupTable;
     qint64 BonjourUpdateStamp = 0;
     QPointer<cBonjourCommunicator> BonjourCommunicator;
     QPointer<cBonjourServer> BonjourServer;
@@ -55,6 +60,8 @@ struct State
     quint32 lastDelivery = 0;
     // A registration failure was shown and the daemon confirmed no registration since.
     bool failureShown = false;
+    // The daemon confirmed the registration under way (once it has, a failure ends it).
+    bool confirmed = false;
     // The name was taken on the network even with every computer part tried: said once.
     bool nameTakenShown = false;
 };
@@ -97,6 +104,48 @@ QString field(const QString &entry, int number)
     return entry.section(QLatin1Char('|'), number - 1, number - 1);
 }
 
+// Entries of one computer: the same address.
+QString addressKey(const QString &entry)
+{
+    return field(entry, 4).toCaseFolded();
+}
+
+// Entries of one service: the same instance name (own name, computer, letter), type and domain.
+QString serviceKey(const QString &entry)
+{
+    QStringList parts;
+    for (const int number : {1, 2, 3, 8, 9})
+        parts << field(entry, number);
+    return parts.join(QLatin1Char('|')).toCaseFolded();
+}
+
+// After entries went: the rows are found again.
+void reindexUsers()
+{
+    State &s = state();
+    s.usersByAddress.clear();
+    s.usersByService.clear();
+    for (qsizetype i = 0; i < s.BonjourUsers.size(); ++i) {
+        s.usersByAddress.insert(addressKey(s.BonjourUsers.at(i)), i);
+        s.usersByService.insert(serviceKey(s.BonjourUsers.at(i)), i);
+    }
+}
+
+// The entry of a row becomes another.
+void setUser(qsizetype row, const QString &entry)
+{
+    State &s = state();
+    if (row < s.BonjourUsers.size()) {
+        s.usersByAddress.remove(addressKey(s.BonjourUsers.at(row)));
+        s.usersByService.remove(serviceKey(s.BonjourUsers.at(row)));
+        s.BonjourUsers[row] = entry;
+    } else {
+        s.BonjourUsers.append(entry);
+    }
+    s.usersByAddress.insert(addressKey(entry), row);
+    s.usersByService.insert(serviceKey(entry), row);
+}
+
 // Two entries of one instance name: own name, computer and letter.
 bool sameInstanceOf(const QString &a, const QString &b)
 {
@@ -105,13 +154,6 @@ bool sameInstanceOf(const QString &a, const QString &b)
             return false;
     }
     return true;
-}
-
-// Two entries of one service: the same instance name, type and domain.
-bool sameServiceOf(const QString &a, const QString &b)
-{
-    return sameInstanceOf(a, b) && field(a, 2).compare(field(b, 2), Qt::CaseInsensitive) == 0 &&
-           field(a, 3).compare(field(b, 3), Qt::CaseInsensitive) == 0;
 }
 
 // A text from the network, fit to stand in a "|"-separated field.
@@ -150,13 +192,20 @@ QString programVersion()
     return version.isEmpty() ? QStringLiteral("0") : version;
 }
 
-void emptyLists()
+void dropLookups()
 {
     State &s = state();
     for (QPointer<cBonjourLookup> &lookup : s.BonjourLookupTable)
         drop(lookup);
     s.BonjourLookupTable.clear();
+}
+
+void emptyLists()
+{
+    State &s = state();
+    dropLookups();
     s.BonjourUsers.clear();
+    reindexUsers();
     s.BonjourUpdateStamp = 0;
     emit events()->usersChanged();
 }
@@ -227,6 +276,10 @@ void nameTaken()
 // once that is accepted. What was found stays until then, as after a failed browse, and so do the
 // sender pool and the listener: peers that know the address still reach it. Told once, as a
 // failed registration is, until the daemon confirms one again.
+// The message that the registration ended stands while nothing is published, and goes once the
+// daemon has published this computer again.
+const QString kEndedNotice = QStringLiteral("gBonjour registration ended");
+
 void registrationEnded(int error)
 {
     State &s = state();
@@ -240,24 +293,49 @@ void registrationEnded(int error)
                                               "daemon stopped or dropped it; the user is told, and the "
                                               "next pass registers again.")
                                    .arg(error));
-    gAlert::message(gAlert::Icon::Warning,
-                    gApp::gAppLocalizeGet(QStringLiteral("Bonjour Listening Error")) + QLatin1Char(' ') +
-                        QString::number(error),
-                    gApp::gAppLocalizeGet(QStringLiteral(
-                        "Others on the local network cannot find you until the Avahi daemon (avahi-daemon) "
-                        "runs again; Quillet then publishes you again by itself.")));
+    gAlert::standing(kEndedNotice, gAlert::Icon::Warning,
+                     gApp::gAppLocalizeGet(QStringLiteral("Bonjour Listening Error")) + QLatin1Char(' ') +
+                         QString::number(error),
+                     gApp::gAppLocalizeGet(QStringLiteral(
+                         "Others on the local network cannot find you until the Avahi daemon (avahi-daemon) "
+                         "runs again; Quillet then publishes you again by itself.")));
+}
+
+// Another program that uses this daemon publishes the very name: true when the next computer part
+// is tried; once every one was, the user hears it.
+bool nameInUseHere(Cause cause, int attempt, const QString &name)
+{
+    gApp::gAppLogInfo(lcNet(), QStringLiteral("Local network: the name %1 is in use here").arg(name));
+    if (attempt + 1 < kNameAttempts) {
+        registerService(cause, attempt + 1);
+        return true;
+    }
+    nameTaken();
+    return false;
 }
 
 void registrationAnswered(Cause cause, int attempt, const QString &requested, int error,
-                          const QString &registered)
+                          const QString &registered, bool nameInUse)
 {
+    State &s = state();
     if (error != 0) {
-        registrationEnded(error);
+        s.BonjourRegistered = false;
+        if (nameInUse)
+            nameInUseHere(cause, attempt, requested);
+        else if (!s.confirmed)
+            gBonjourNotAvailable(cause); // refused before it was ever published
+        else
+            registrationEnded(error);
         return;
     }
     if (registered.isEmpty())
         return;
-    state().failureShown = false;
+    s.confirmed = true;
+    if (std::exchange(s.failureShown, false) && gAlert::stands(kEndedNotice)) {
+        gApp::gAppLogInfo(lcNet(), QStringLiteral("Local network: published again; the message that others "
+                                                  "could not find this computer goes."));
+        gAlert::dismiss(kEndedNotice);
+    }
     if (registered == requested) {
         state().nameTakenShown = false;
         return;
@@ -292,6 +370,7 @@ void registerService(Cause cause, int attempt)
         const QString letter = pref.BonjourActive ? QStringLiteral("Y") : QStringLiteral("N");
 
         s.BonjourRegistered = false;
+        s.confirmed = false;
         drop(s.BonjourRegister);
         s.BonjourRegister = new cBonjourRegister(events());
         QObject::connect(s.BonjourRegister, &cBonjourRegister::answered, events(),
@@ -311,7 +390,8 @@ void registerService(Cause cause, int attempt)
                 [cause, attempt, name, registration](int error, const QString &registered) {
                     gApp::gAppGuard(QStringLiteral("gBonjour/E/RegistrationAnswered"), [&] {
                         if (registration && registration == state().BonjourRegister)
-                            registrationAnswered(cause, attempt, name, error, registered);
+                            registrationAnswered(cause, attempt, name, error, registered,
+                                                 registration->NameInUse());
                     });
                 },
                 Qt::QueuedConnection);
@@ -321,14 +401,9 @@ void registerService(Cause cause, int attempt)
                 drop(s.BonjourBrowser);
                 s.BonjourBrowser = new cBonjourBrowser(events());
                 gBonjourBrowse();
-            } else if (s.BonjourRegister->NameInUse() && attempt + 1 < kNameAttempts) {
-                // Another program that uses this daemon publishes the very name.
-                gApp::gAppLogInfo(lcNet(),
-                                  QStringLiteral("Local network: the name %1 is in use here").arg(name));
-                registerService(cause, attempt + 1);
-                return;
             } else if (s.BonjourRegister->NameInUse()) {
-                nameTaken();
+                if (nameInUseHere(cause, attempt, name))
+                    return;
             } else {
                 gBonjourNotAvailable(cause);
             }
@@ -372,9 +447,7 @@ void gBonjourBrowse()
         if (s.BonjourBrowser)
             s.BonjourBrowser->Close();
         // A resolve that never answered must not hold its name off for good.
-        for (QPointer<cBonjourLookup> &lookup : s.BonjourLookupTable)
-            drop(lookup);
-        s.BonjourLookupTable.clear();
+        dropLookups();
         // Entries whose address is not an IPv4 address go (an address text never blocks a look-up).
         const qsizetype before = s.BonjourUsers.size();
         s.BonjourUsers.removeIf([](const QString &entry) {
@@ -382,8 +455,10 @@ void gBonjourBrowse()
             return !address.setAddress(field(entry, 4)) ||
                    address.protocol() != QAbstractSocket::IPv4Protocol;
         });
-        if (s.BonjourUsers.size() != before)
+        if (s.BonjourUsers.size() != before) {
+            reindexUsers();
             stamp();
+        }
         if (s.BonjourRegister && s.BonjourBrowser)
             s.BonjourBrowser->Browse(QStringLiteral("_quillet._tcp"), QString());
     });
@@ -393,26 +468,23 @@ void gBonjourLookup(const QString &name, const QString &type, const QString &dom
 {
     gApp::gAppGuard(QStringLiteral("gBonjour/M/gBonjourLookup"), [&] {
         State &s = state();
-        auto &table = s.BonjourLookupTable;
-        // Answered and failed resolves leave the table.
-        std::erase_if(table, [](QPointer<cBonjourLookup> &lookup) {
-            if (lookup && !lookup->Ready && !lookup->Failed)
-                return false;
-            drop(lookup);
-            return true;
-        });
-        for (const QPointer<cBonjourLookup> &lookup : table) {
-            if (lookup->name.compare(name, Qt::CaseInsensitive) == 0)
-                return;
-        }
-        if (!s.BonjourRegister)
+        const QString key = name.toCaseFolded();
+        // One under way for the name is enough; an answered or failed one makes room for a new one.
+        QPointer<cBonjourLookup> &held = s.BonjourLookupTable[key];
+        if (held && !held->Ready && !held->Failed)
             return;
+        drop(held);
+        if (!s.BonjourRegister) {
+            s.BonjourLookupTable.remove(key);
+            return;
+        }
         auto *lookup = new cBonjourLookup(name, type, domain, events());
         if (!lookup->Lookup()) {
             delete lookup;
+            s.BonjourLookupTable.remove(key);
             return;
         }
-        table.emplace_back(lookup);
+        s.BonjourLookupTable.insert(key, lookup);
     });
 }
 
@@ -555,26 +627,22 @@ void addUser(const QString &name, const QString &type, const QString &domain, co
     const QString entry = peerEntry(name, type, domain, ip, port, text);
     // One entry per address (a computer runs one copy of the program), and one per service: a
     // peer whose computer changed its address announces the same service at the new one, and its
-    // old entry would otherwise stay beside it, a second row that no longer reaches anybody.
-    qsizetype sameAddress = -1;
-    qsizetype sameService = -1;
-    for (qsizetype i = 0; i < s.BonjourUsers.size(); ++i) {
-        const QString &existing = s.BonjourUsers.at(i);
-        if (existing.compare(entry, Qt::CaseInsensitive) == 0)
-            return;
-        if (sameAddress < 0 && field(existing, 4).compare(ip, Qt::CaseInsensitive) == 0)
-            sameAddress = i;
-        if (sameService < 0 && sameServiceOf(existing, entry))
-            sameService = i;
-    }
+    // old entry would otherwise stay beside it, a second row that no longer reaches anybody. So the
+    // list never holds two of either, and an entry the same as this one is the one of its address.
+    const qsizetype sameAddress = s.usersByAddress.value(addressKey(entry), -1);
+    if (sameAddress >= 0 && s.BonjourUsers.at(sameAddress).compare(entry, Qt::CaseInsensitive) == 0)
+        return;
+    const qsizetype sameService = s.usersByService.value(serviceKey(entry), -1);
     if (sameService >= 0) {
-        s.BonjourUsers[sameService] = entry;
-        if (sameAddress >= 0 && sameAddress != sameService)
+        setUser(sameService, entry);
+        if (sameAddress >= 0 && sameAddress != sameService) {
             s.BonjourUsers.removeAt(sameAddress);
+            reindexUsers();
+        }
     } else if (sameAddress >= 0) {
-        s.BonjourUsers[sameAddress] = entry;
+        setUser(sameAddress, entry);
     } else {
-        s.BonjourUsers.append(entry);
+        setUser(s.BonjourUsers.size(), entry);
     }
     stamp();
 }
@@ -587,8 +655,10 @@ void removeUser(const QString &instanceName)
     const QString gone = peerEntry(instanceName, QString(), QString(), QString(), 0, QString());
     const qsizetype removed =
         s.BonjourUsers.removeIf([&gone](const QString &entry) { return sameInstanceOf(entry, gone); });
-    if (removed > 0)
+    if (removed > 0) {
+        reindexUsers();
         stamp();
+    }
 }
 
 } // namespace detail

@@ -7,9 +7,9 @@
 
 // One DNS-SD operation on the local network: registering a service, browsing for a service type,
 // or resolving one found instance to an IPv4 address and port. Answers arrive as signals on the
-// event loop; the window never waits. Starting another operation on the same object, close() or
-// destroying the object ends the running one (a registration is then withdrawn). An empty domain
-// means the system's default domain.
+// event loop; no call here waits for the daemon (where it answers slowly, the answers come later).
+// Starting another operation on the same object, close() or destroying the object ends the running
+// one (a registration is then withdrawn). An empty domain means the system's default domain.
 class DnsServiceDiscovery final : public QObject
 {
     Q_OBJECT
@@ -19,21 +19,25 @@ public:
     explicit DnsServiceDiscovery(QObject *parent = nullptr);
     ~DnsServiceDiscovery() override;
 
-    // Can the DNS-SD daemon be reached? A lost daemon is written once to the trace log, and again
+    // Can the DNS-SD daemon be reached, as far as is known without asking it now? False once it was
+    // found gone, until it answers again. A lost daemon is written once to the trace log, and again
     // only after it has been reachable in between.
     static bool available();
 
-    // Each returns true when the daemon accepted the request; the outcome follows as a signal.
-    // The text (at most 255 bytes as UTF-8; a longer one is refused) is published as the service's
-    // TXT record and handed back by resolve() as it was. An empty host is this machine's.
+    // Each returns true when the request was taken; the outcome follows as a signal, also a refusal
+    // of the daemon's. False, and nothing follows, for a request the daemon could not take (a name
+    // or type that is none, a longer text) or while the daemon is known to be gone. The text (at
+    // most 255 bytes as UTF-8) is published as the service's TXT record and handed back by resolve()
+    // as it was. An empty host is this machine's.
     bool registerService(const QString &name, const QString &type, const QString &domain, quint16 port,
                          const QString &text, const QString &host = QString());
     bool browse(const QString &type, const QString &domain);
     bool resolve(const QString &name, const QString &type, const QString &domain);
     void close();
     bool running() const;
-    // The last request was refused at once because its name is in use on this daemon (the daemon
-    // renames only a clash it finds on the network, and reports that through registered()).
+    // The last registration was refused because its name is in use on this daemon: said by a failed
+    // registered() or by registerService() returning false (the daemon renames only a clash it finds
+    // on the network, and reports the new name through registered()).
     bool refusedNameInUse() const;
 
     // The text of a resolved service's TXT record as resolved() hands it on: its character-strings

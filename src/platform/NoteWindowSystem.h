@@ -32,6 +32,9 @@ void fillUntilPainted(QWidget *window, const QColor &colour);
 // compositor; from the first paint on it fills nothing. For a window drawn with per-pixel alpha (not
 // cut to a shape); call before the window is shown. Nothing where the window system has no such fill.
 void showUntilPainted(QWidget *window, const QImage &picture);
+// True where showUntilPainted shows the picture (an X11 display): elsewhere a window's look drawn
+// ahead of its first paint would be drawn for nothing.
+bool showsUntilPainted();
 
 // True where the program itself decides where a new window stands in the stack: an X11 display
 // without a window manager. A window manager places each window it maps as it sees fit.

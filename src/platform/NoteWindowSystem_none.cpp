@@ -22,6 +22,11 @@ void fillUntilPainted(QWidget *, const QColor &) {}
 
 void showUntilPainted(QWidget *, const QImage &) {}
 
+bool showsUntilPainted()
+{
+    return false;
+}
+
 bool stackingIsOwn()
 {
     return false;

@@ -414,6 +414,11 @@ void showUntilPainted(QWidget *window, const QImage &picture)
     window->installEventFilter(fill);
 }
 
+bool showsUntilPainted()
+{
+    return connection() != nullptr;
+}
+
 bool stackingIsOwn()
 {
     xcb_connection_t *c = connection();

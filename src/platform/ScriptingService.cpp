@@ -63,6 +63,8 @@ ScriptingService::ScriptingService(Handler handler, QObject *parent)
     m_clock.start();
     m_takeBackTimer.setSingleShot(true);
     connect(&m_takeBackTimer, &QTimer::timeout, this, &ScriptingService::takeBack);
+    m_runTimer.setSingleShot(true);
+    connect(&m_runTimer, &QTimer::timeout, this, &ScriptingService::runSlice);
 }
 
 ScriptingService::~ScriptingService()
@@ -285,32 +287,173 @@ void ScriptingService::dispatch(const QString &method, const QStringList &args)
         }
         call.bytes += bytes;
     }
-    if (caller.user) {
-        if (*caller.user == ownUser())
-            run(call);
-        else
-            refuseStranger(call);
+    if (caller.user && *caller.user != ownUser()) {
+        refuseStranger(call);
         return;
     }
-    // A caller's first call has room kept for it; what a caller sends on top before it is known
-    // shares the room of the bursts.
-    const bool first = caller.waiting.isEmpty();
-    const bool room =
-        m_bytesBeingChecked + call.bytes <= kMaxBytesBeingChecked &&
-        (first ? m_callersBeingChecked < kMaxCallers : m_burstBeingChecked < kMaxCallsBeingChecked);
-    if (!room) {
+    if (!roomFor(sender, call.bytes)) {
         refuse(call, kErrorPrefix + QStringLiteral("Busy"),
                QStringLiteral("Quillet is busy with other callers; try again shortly."));
         return;
     }
-    m_bytesBeingChecked += call.bytes;
-    if (first)
-        ++m_callersBeingChecked;
-    else
-        ++m_burstBeingChecked;
+    hold(sender, call.bytes);
+    if (caller.user) {
+        queue(sender, call);
+        return;
+    }
     caller.waiting << call;
     if (!caller.asking)
         askUser(sender);
+}
+
+int ScriptingService::heldOf(const QString &sender) const
+{
+    return m_heldBy.value(sender);
+}
+
+bool ScriptingService::roomFor(const QString &sender, qint64 bytes) const
+{
+    // A caller's first call has room kept for it; what a caller sends on top shares the room of the
+    // bursts.
+    if (m_bytesHeld + bytes > kMaxBytesHeld)
+        return false;
+    if (m_perCallMs > 0 && (m_callersHolding + m_moreCallsHeld + 1) * m_perCallMs > kMaxWaitMs)
+        return false;
+    return heldOf(sender) == 0 ? m_callersHolding < kMaxCallers : m_moreCallsHeld < kMaxMoreCallsHeld;
+}
+
+void ScriptingService::hold(const QString &sender, qint64 bytes)
+{
+    int &held = m_heldBy[sender];
+    ++(held == 0 ? m_callersHolding : m_moreCallsHeld);
+    ++held;
+    m_bytesHeld += bytes;
+}
+
+void ScriptingService::unhold(const QString &sender, qint64 bytes)
+{
+    const auto found = m_heldBy.find(sender);
+    if (found == m_heldBy.end())
+        return;
+    m_bytesHeld -= bytes;
+    if (--*found > 0) {
+        --m_moreCallsHeld;
+        return;
+    }
+    --m_callersHolding;
+    m_heldBy.erase(found);
+}
+
+int ScriptingService::held() const
+{
+    return m_callersHolding + m_moreCallsHeld + int(m_leftCalls.size());
+}
+
+void ScriptingService::queue(const QString &sender, const Call &call)
+{
+    std::deque<Call> &calls = m_ready[sender];
+    if (calls.empty())
+        m_turns.push_back(sender);
+    calls.push_back(call);
+    if (!m_runTimer.isActive())
+        m_runTimer.start(0);
+}
+
+void ScriptingService::queueLeft(const Call &call)
+{
+    // Nobody waits for these: they run once every caller on the bus has had its turn, and past
+    // their room they are dropped.
+    if (m_leftCalls.size() >= std::size_t(kMaxLeftCallsHeld) || m_leftBytes + call.bytes > kMaxBytesHeld) {
+        if (m_dropsLogged < 5 && ++m_dropsLogged)
+            qCWarning(lcPlatform).noquote()
+                << "A scripting call of a caller that had left the bus was dropped: too many wait.";
+        refuse(call, kErrorPrefix + QStringLiteral("Busy"),
+               QStringLiteral("Quillet is busy with other callers; try again shortly."));
+        return;
+    }
+    m_leftBytes += call.bytes;
+    m_leftCalls.push_back(call);
+    if (!m_runTimer.isActive())
+        m_runTimer.start(0);
+}
+
+void ScriptingService::moveToLeft(const QString &sender)
+{
+    const auto found = m_ready.find(sender);
+    if (found == m_ready.end())
+        return;
+    const std::deque<Call> calls = std::exchange(*found, {});
+    m_ready.erase(found);
+    for (const Call &call : calls) {
+        unhold(sender, call.bytes);
+        queueLeft(call);
+    }
+}
+
+void ScriptingService::runSlice()
+{
+    QElapsedTimer slice;
+    slice.start();
+    while (slice.elapsed() < kRunSliceMs) {
+        if (!m_turns.empty()) {
+            const QString sender = m_turns.front();
+            m_turns.pop_front();
+            const auto found = m_ready.find(sender);
+            if (found == m_ready.end())
+                continue; // it left; its calls went to the others that left
+            const Call call = std::move(found->front());
+            found->pop_front();
+            if (found->empty())
+                m_ready.erase(found);
+            else
+                m_turns.push_back(sender);
+            unhold(sender, call.bytes);
+            measureRun();
+            run(call);
+        } else if (!m_leftCalls.empty()) {
+            const Call call = std::move(m_leftCalls.front());
+            m_leftCalls.pop_front();
+            m_leftBytes -= call.bytes;
+            run(call);
+        } else {
+            return;
+        }
+    }
+    if ((!m_turns.empty() || !m_leftCalls.empty()) && !m_runTimer.isActive())
+        m_runTimer.start(0);
+}
+
+void ScriptingService::measureRun()
+{
+    // What a call of a caller on the bus takes until the next can run, the event loop's other work
+    // between the slices with it; measured only while calls wait, so an idle while counts nothing.
+    const qint64 now = m_clock.nsecsElapsed();
+    if (m_lastRunNs >= 0) {
+        const double gapMs = double(now - m_lastRunNs) / 1e6;
+        m_perCallMs = m_perCallMs > 0 ? 0.9 * m_perCallMs + 0.1 * gapMs : gapMs;
+    }
+    m_lastRunNs = m_turns.empty() ? -1 : now;
+}
+
+void ScriptingService::refuseHeld(const QString &errorName, const QString &text)
+{
+    m_runTimer.stop();
+    for (auto it = m_callers.begin(); it != m_callers.end(); ++it) {
+        for (const Call &call : std::exchange(it->waiting, {}))
+            refuse(call, errorName, text);
+    }
+    for (const std::deque<Call> &calls : std::as_const(m_ready)) {
+        for (const Call &call : calls)
+            refuse(call, errorName, text);
+    }
+    for (const Call &call : std::as_const(m_leftCalls))
+        refuse(call, errorName, text);
+    m_ready.clear();
+    m_turns.clear();
+    m_leftCalls.clear();
+    m_heldBy.clear();
+    m_callersHolding = m_moreCallsHeld = 0;
+    m_bytesHeld = m_leftBytes = 0;
 }
 
 void ScriptingService::askUser(const QString &sender)
@@ -355,6 +498,7 @@ void ScriptingService::busNameOwnerChanged(const QString &name, const QString &o
     // be: many callers that call once and leave would otherwise hold the room of the next.
     if (!newOwner.isEmpty() || !name.startsWith(QLatin1Char(':')))
         return;
+    moveToLeft(name);
     const auto found = m_callers.find(name);
     if (found == m_callers.end())
         return;
@@ -398,22 +542,22 @@ void ScriptingService::settle(const QString &sender, std::optional<uint> user, c
     if (user)
         found->user = user;
     const QList<Call> waiting = std::exchange(found->waiting, {});
-    if (found->left)
+    const bool left = found->left;
+    if (left)
         m_callers.erase(found);
-    if (!waiting.isEmpty()) {
-        --m_callersBeingChecked;
-        m_burstBeingChecked -= int(waiting.size()) - 1;
-    }
-    for (const Call &call : waiting)
-        m_bytesBeingChecked -= call.bytes;
     for (const Call &call : waiting) {
+        const bool runs = user && *user == ownUser();
+        if (!runs || left)
+            unhold(sender, call.bytes);
         if (!user)
             refuse(call, kErrorPrefix + QStringLiteral("Busy"),
                    QStringLiteral("Quillet could not learn who called (%1); try again.").arg(failure));
-        else if (*user == ownUser())
-            run(call);
-        else
+        else if (!runs)
             refuseStranger(call);
+        else if (left)
+            queueLeft(call);
+        else
+            queue(sender, call);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <deque>
 #include <functional>
 #include <optional>
 
@@ -63,13 +64,23 @@ public:
     // the calls kept here can add up to. (Qt 6.4 never starts reading again once the library has
     // stopped for this reason.)
     static constexpr qint64 kMaxQueuedBytes = qint64(1024) * 1024 * 1024;
-    // Calls waiting while the bus is asked who sent them. A caller's first call has room of its own,
-    // for up to kMaxCallers callers; the calls a caller sends on top of it meanwhile share
-    // kMaxCallsBeingChecked, so a burst of other callers never takes the room of one that calls
-    // once. Their texts together stay under kMaxBytesBeingChecked. Past these, and when the bus does
-    // not answer in kCallerCheckMs, a call is refused with Busy.
-    static constexpr int kMaxCallsBeingChecked = 64;
-    static constexpr qint64 kMaxBytesBeingChecked = 128 * 1024 * 1024;
+    // Calls taken and not yet run, across all callers: those waiting while the bus is asked who sent
+    // them and those waiting for their turn. A caller's first call has room of its own, for up to
+    // kMaxCallers callers; the calls a caller sends on top of it share kMaxMoreCallsHeld, so a burst of
+    // other callers never takes the room of one that calls once. Their texts together stay under
+    // kMaxBytesHeld. Past these, and when the bus does not answer in kCallerCheckMs, a call is
+    // refused with Busy. The calls of callers that have left the bus (who wait for no answer) hold no
+    // room of those still on it: they wait, up to kMaxLeftCallsHeld of them, after every call of a
+    // caller on the bus; past it they are dropped.
+    static constexpr int kMaxMoreCallsHeld = 64;
+    static constexpr qint64 kMaxBytesHeld = 128 * 1024 * 1024;
+    static constexpr int kMaxLeftCallsHeld = 256;
+    // The calls run from the event loop, one caller's after another's in turn, for at most this long
+    // at a time: timers, sockets, a quit and the next callers come in between.
+    static constexpr int kRunSliceMs = 10;
+    // A call is taken only while the calls before it run within about this long, by what each has
+    // taken so far from one to the next: a caller hears its answer, or Busy, within a second.
+    static constexpr int kMaxWaitMs = 500;
     static constexpr int kCallerCheckMs = 5000;
 
     explicit ScriptingService(Handler handler, QObject *parent = nullptr);
@@ -79,6 +90,10 @@ public:
     // program is already running) or no session bus is reachable.
     bool claim();
     void release();
+    // Every call taken and not yet run is refused with this error (the program quits).
+    void refuseHeld(const QString &errorName, const QString &text);
+    // Calls taken and not yet run.
+    int held() const;
 
 public slots:
     void Send(const QString &netw, const QString &user, const QString &them, const QString &cate,
@@ -121,9 +136,21 @@ private:
     void askBusUser(const std::function<void()> &then);
     void settleLeft(const QString &sender);
     void settle(const QString &sender, std::optional<uint> user, const QString &failure);
-    void run(const Call &call);
     void refuse(const Call &call, const QString &errorName, const QString &text);
     void refuseStranger(const Call &call);
+
+    // The room calls hold until they run (see kMaxMoreCallsHeld).
+    int heldOf(const QString &sender) const;
+    bool roomFor(const QString &sender, qint64 bytes) const;
+    void hold(const QString &sender, qint64 bytes);
+    void unhold(const QString &sender, qint64 bytes);
+    // A call of this user waits for its turn; the calls of a caller that has left go to the end.
+    void queue(const QString &sender, const Call &call);
+    void queueLeft(const Call &call);
+    void moveToLeft(const QString &sender);
+    void runSlice();
+    void measureRun();
+    void run(const Call &call);
 
     QDBusConnection openConnection();
     void closeConnection(QDBusConnection &bus);
@@ -138,9 +165,22 @@ private:
     QDBusConnection m_bus{QString()};
     QTimer m_takeBackTimer;
     QHash<QString, Caller> m_callers;
-    int m_callersBeingChecked = 0; // each with its first call
-    qint64 m_bytesBeingChecked = 0;
-    int m_burstBeingChecked = 0; // the calls after a caller's first
+    // The calls of callers on the bus that wait for their turn, by caller, and the callers in turn.
+    QHash<QString, std::deque<Call>> m_ready;
+    std::deque<QString> m_turns;
+    // Those of callers that have left, in their order.
+    std::deque<Call> m_leftCalls;
+    qint64 m_leftBytes = 0;
+    // What the calls held take, of the callers on the bus (see roomFor).
+    QHash<QString, int> m_heldBy;
+    int m_callersHolding = 0;
+    int m_moreCallsHeld = 0;
+    qint64 m_bytesHeld = 0;
+    QTimer m_runTimer;
+    // From one call's run to the next while others wait, on average; 0 until known.
+    double m_perCallMs = 0;
+    qint64 m_lastRunNs = -1; // when the last call ran with others waiting behind it; -1: none waited
+    int m_dropsLogged = 0;
     std::optional<uint> m_busUser;
     QList<std::function<void()>> m_waitingForBusUser;
     QElapsedTimer m_clock;

@@ -5,6 +5,8 @@
 #include "common/InstanceLock.h"
 #include "common/gPreferences.h"
 #include "platform/ScriptingService.h"
+#include "platform/FileIdentity.h"
+#include "notes/stores/cNotes.h"
 #include "quillet_interface.h"
 
 #include <QDBusConnection>
@@ -15,13 +17,19 @@
 #include <QDir>
 #include <QLockFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSysInfo>
 #include <QThread>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QUuid>
 
+#include <pugixml.hpp>
+
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <memory>
 
 #include <sys/stat.h>
@@ -47,21 +55,31 @@ private slots:
     void lockOfAKilledProgramTakenOver();
     void firstStartMakesTheNotesFolder();
     void quitWithinASecondUnderACallFlood();
+    void callersCannotFreezeTheProgram_data();
+    void callersCannotFreezeTheProgram();
+    void floodOfCallersChild();
     void commandWaitingForAStartUpWindowAnsweredBusy();
     void notesLockInTheDataFolder_data();
     void notesLockInTheDataFolder();
     void lockLeftBehind_data();
     void lockLeftBehind();
     void runningLockRefreshedByItsTimerAndLeftToATakeOver();
+    void versionOfManyNotesTakenInWhileAnswering();
 
 private:
     // Starts the real program with its own bus name; home is its HOME (the XDG folders below it).
-    QProcess *start(const QString &home, bool sessionBus);
+    // systemBus: the test environment's, where the local network's daemon runs (else none, and the
+    // program says in an alert at its start that the local network is not there); its standard error
+    // into errors, where that is given (read here only while no call waits for the program).
+    QProcess *start(const QString &home, bool sessionBus, bool systemBus = false, const QString &errors = {});
+    // Starts the command line a launcher runs to make a note in the program started last.
+    void makeSticky(QProcess &command, const QProcess *program, const QString &text) const;
     static qint64 lockPid(const QString &lockFile);
     // The running program holds the lock file (one that has ended, with no process id, never).
     static bool holdsLock(const QProcess *process, const QString &lockFile);
     QList<QProcess *> m_running;
-    QString m_lastService; // the bus name of the last program started
+    QProcessEnvironment m_extraEnv; // put over the programs' environment
+    QString m_lastService;          // the bus name of the last program started
 };
 
 namespace {
@@ -232,7 +250,18 @@ void tst_InstanceLock::cleanup()
     m_running.clear();
 }
 
-QProcess *tst_InstanceLock::start(const QString &homePath, bool sessionBus)
+void tst_InstanceLock::makeSticky(QProcess &command, const QProcess *program, const QString &text) const
+{
+    command.setProgram(program->program());
+    command.setArguments({"--make-sticky", text});
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QUILLET_DBUS_SERVICE", m_lastService);
+    command.setProcessEnvironment(env);
+    command.start();
+}
+
+QProcess *tst_InstanceLock::start(const QString &homePath, bool sessionBus, bool systemBus,
+                                  const QString &errors)
 {
     auto *process = new QProcess;
     m_running << process;
@@ -247,11 +276,15 @@ QProcess *tst_InstanceLock::start(const QString &homePath, bool sessionBus)
     // Another bus name stands for another log-in's bus: the hand-over cannot reach the first.
     m_lastService = "org.quillet.Test.l" + QUuid::createUuid().toString(QUuid::Id128);
     env.insert("QUILLET_DBUS_SERVICE", m_lastService);
-    env.insert("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/quillet-no-such-bus");
+    if (!systemBus)
+        env.insert("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/quillet-no-such-bus");
+    env.insert(m_extraEnv);
     if (!sessionBus)
         env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quillet-no-such-bus");
     process->setProcessEnvironment(env);
     process->setProcessChannelMode(QProcess::SeparateChannels);
+    if (!errors.isEmpty())
+        process->setStandardErrorFile(errors);
     process->start();
     return process;
 }
@@ -496,6 +529,179 @@ void tst_InstanceLock::quitWithinASecondUnderACallFlood()
     QCOMPARE(program->exitCode(), 0);
 }
 
+namespace {
+
+const char *const kFloodChild = "QUILLET_TEST_FLOOD";
+
+// The notes of a notes file whose text begins so.
+int notesBeginning(const QString &notesFile, const QString &start)
+{
+    pugi::xml_document document;
+    const QByteArray bytes = readBytes(notesFile);
+    if (!document.load_buffer(bytes.constData(), std::size_t(bytes.size())))
+        return -1;
+    int found = 0;
+    for (const pugi::xml_node &note : document.child("root").child("notes").children("note")) {
+        const QByteArray text = QByteArray::fromBase64(note.attribute("message").value());
+        found += QString::fromUtf8(text).startsWith(start) ? 1 : 0;
+    }
+    return found;
+}
+
+} // namespace
+
+void tst_InstanceLock::callersCannotFreezeTheProgram_data()
+{
+    QTest::addColumn<int>("callers");   // connections of their own, from another process
+    QTest::addColumn<int>("callsEach"); // notes each asks for, at once
+    QTest::addColumn<bool>("leave");    // each leaves the bus at once, waiting for no answer
+    QTest::newRow("ten-thousand-make-a-note-and-leave") << 10000 << 1 << true;
+    QTest::newRow("hundreds-burst-and-wait") << 300 << 40 << false;
+}
+
+// Other callers ask the real program for notes as fast as the bus takes them: it stays answering.
+// The user's own calls, each from a connection of its own as each start of a launcher makes, are
+// answered within a second, the user's command line makes its note, and a quit under the flood
+// ends the program within a few seconds with every note it said it made in the notes file.
+void tst_InstanceLock::callersCannotFreezeTheProgram()
+{
+    QFETCH(int, callers);
+    QFETCH(int, callsEach);
+    QFETCH(bool, leave);
+    if (!ScriptingService::available())
+        QSKIP("no session bus");
+    if (qEnvironmentVariableIsEmpty("QUILLET_TEST_ENV"))
+        QSKIP("needs scripts/test-env.sh (a program that starts up whole needs its DNS-SD daemon)");
+    QTemporaryDir dir;
+    const QString notes = notesOf(dir.path());
+    prepareHome(dir.path(), notes);
+    QProcess *program = start(dir.path(), true, true);
+    QVERIFY(program->waitForStarted());
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    QVERIFY(waitFor([&] { return bus.interface()->isServiceRegistered(m_lastService).value(); }, 30000));
+    OrgQuilletQuilletInterface client(m_lastService, ScriptingService::objectPath(), bus);
+    QDBusPendingReply<bool> started = client.DockCommand("xx  ");
+    QVERIFY(waitFor([&] { return started.isFinished(); }, 30000));
+    QVERIFY2(!started.isError(), qPrintable(started.error().message()));
+
+    QProcess flood;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kFloodChild, QStringList{m_lastService, QString::number(callers), QString::number(callsEach),
+                                        leave ? "leave" : "wait"}
+                                .join('|'));
+    flood.setProcessEnvironment(env);
+    flood.start(QCoreApplication::applicationFilePath(), {"floodOfCallersChild"});
+    QVERIFY(flood.waitForStarted());
+    QVERIFY(waitFor([&] { return flood.readAllStandardOutput().contains("flooding"); }, 30000));
+
+    // The command line a launcher runs: asked again while the program is busy, it makes its note.
+    QProcess command;
+    makeSticky(command, program, "own from the command line");
+    QVERIFY(command.waitForStarted());
+    qint64 slowestMs = 0;
+    int ownMade = 0;
+    QStringList told;
+    for (int i = 0; i < 8; ++i) {
+        const QString name = QStringLiteral("tst_instancelock_own_%1").arg(i);
+        QDBusConnection own = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+        const auto disconnect = qScopeGuard([&name] { QDBusConnection::disconnectFromBus(name); });
+        QVERIFY(own.isConnected());
+        OrgQuilletQuilletInterface launcher(m_lastService, ScriptingService::objectPath(), own);
+        QElapsedTimer took;
+        took.start();
+        QDBusPendingReply<bool, bool> reply = launcher.MakeStickyFromText(QStringLiteral("own %1").arg(i));
+        QVERIFY(waitFor([&] { return reply.isFinished(); }, 60000));
+        slowestMs = std::max(slowestMs, took.elapsed());
+        if (reply.isError())
+            told << reply.error().name();
+        else
+            ++ownMade;
+        QVERIFY2(!reply.isError() || reply.error().name() == "org.quillet.Quillet.Error.Busy",
+                 qPrintable(reply.error().name() + ": " + reply.error().message()));
+    }
+    QVERIFY2(slowestMs < 1000, qPrintable(QStringLiteral("the slowest answer took %1 ms").arg(slowestMs)));
+    QVERIFY(waitFor([&] { return command.state() == QProcess::NotRunning; }, 30000));
+    QVERIFY2(command.exitCode() == 0, command.readAllStandardError().constData());
+
+    // The session ends while the callers go on: the program is gone within a few seconds.
+    if (leave)
+        QVERIFY2(flood.state() == QProcess::Running, "the callers were done before the quit");
+    QElapsedTimer quitting;
+    quitting.start();
+    QVERIFY(quit(program, 20000));
+    const qint64 quitMs = quitting.elapsed();
+    QCOMPARE(program->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program->exitCode(), 0);
+    QVERIFY2(quitMs < 3000, qPrintable(QStringLiteral("quit took %1 ms").arg(quitMs)));
+    QVERIFY(flood.state() == QProcess::NotRunning || flood.waitForFinished(120000));
+    const QString floodSaid = QString::fromUtf8(flood.readAllStandardOutput());
+    const QRegularExpression answered("answered ok=(\\d+)");
+    const QRegularExpressionMatch counted = answered.match(floodSaid);
+    QVERIFY2(counted.hasMatch(), qPrintable(floodSaid + flood.readAllStandardError()));
+    // What the program answered as made is in the notes file, and so are the user's own.
+    QVERIFY2(notesBeginning(notes, "flood ") >= counted.captured(1).toInt(), qPrintable(floodSaid));
+    QCOMPARE(notesBeginning(notes, "own "), ownMade + 1);
+    qInfo().noquote() << "own calls: slowest" << slowestMs << "ms, made" << ownMade << "refused"
+                      << told.size() << "; quit in" << quitMs << "ms; the callers' notes made"
+                      << notesBeginning(notes, "flood ") << "of" << callers * callsEach << ";"
+                      << floodSaid.section("answered ", 1).section('\n', 0, 0);
+}
+
+// The other callers, in a process of their own: each connection calls, then leaves at once or waits
+// for its answers. Says what they heard.
+void tst_InstanceLock::floodOfCallersChild()
+{
+    const QStringList flood = qEnvironmentVariable(kFloodChild).split('|');
+    if (flood.size() != 4)
+        QSKIP("runs inside callersCannotFreezeTheProgram");
+    const QString service = flood.at(0);
+    const int callers = flood.at(1).toInt();
+    const int callsEach = flood.at(2).toInt();
+    const bool leave = flood.at(3) == "leave";
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        service, ScriptingService::objectPath(), ScriptingService::interfaceName(), "MakeStickyFromText");
+    QDBusMessage ping = QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                       "org.freedesktop.DBus", "NameHasOwner");
+    ping << service;
+    QList<QDBusPendingCall> waiting;
+    QStringList names;
+    QTextStream(stdout) << "flooding" << Qt::endl;
+    for (int i = 0; i < callers; ++i) {
+        const QString name = QStringLiteral("flood_%1").arg(i);
+        QDBusConnection caller = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+        QVERIFY(caller.isConnected());
+        for (int j = 0; j < callsEach; ++j) {
+            call.setArguments({QStringLiteral("flood %1 %2").arg(i).arg(j)});
+            if (leave)
+                QVERIFY(caller.send(call));
+            else
+                waiting << caller.asyncCall(call, 60000);
+        }
+        if (leave) {
+            // The bus has the call once it answers this: then the caller goes, and once the program
+            // has gone the callers stop.
+            const QDBusMessage owned = caller.call(ping);
+            QDBusConnection::disconnectFromBus(name);
+            if (owned.type() == QDBusMessage::ReplyMessage && !owned.arguments().value(0).toBool())
+                break;
+        } else {
+            names << name;
+        }
+    }
+    waitFor(
+        [&] { return std::all_of(waiting.begin(), waiting.end(), [](auto &c) { return c.isFinished(); }); },
+        120000);
+    QMap<QString, int> heard;
+    for (const QDBusPendingCall &answer : std::as_const(waiting))
+        ++heard[answer.isError() ? answer.error().name().section('.', -1) : QStringLiteral("ok")];
+    for (const QString &name : std::as_const(names))
+        QDBusConnection::disconnectFromBus(name);
+    QStringList said{QStringLiteral("ok=%1").arg(heard.take("ok"))};
+    for (auto it = heard.cbegin(); it != heard.cend(); ++it)
+        said << QStringLiteral("%1=%2").arg(it.key()).arg(it.value());
+    QTextStream(stdout) << "answered " << said.join(' ') << Qt::endl;
+}
+
 // The real program waits in a window of its start-up (the welcome of a first start): a launcher's
 // command hears within seconds that it runs once the program has started, instead of waiting for
 // the window; so it does when the program is quit before the window is answered.
@@ -509,14 +715,9 @@ void tst_InstanceLock::commandWaitingForAStartUpWindowAnsweredBusy()
     QDBusConnection bus = QDBusConnection::sessionBus();
     QVERIFY(waitFor([&] { return bus.interface()->isServiceRegistered(m_lastService).value(); }, 30000));
     QProcess command;
-    command.setProgram(program->program());
-    command.setArguments({"--make-sticky", "held by the welcome"});
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QUILLET_DBUS_SERVICE", m_lastService);
-    command.setProcessEnvironment(env);
     QElapsedTimer took;
     took.start();
-    command.start();
+    makeSticky(command, program, "held by the welcome");
     QVERIFY(command.waitForStarted());
     QVERIFY(waitFor([&] { return command.state() == QProcess::NotRunning; }, 60000));
     const qint64 answeredMs = took.elapsed();
@@ -741,6 +942,106 @@ void tst_InstanceLock::runningLockRefreshedByItsTimerAndLeftToATakeOver()
     const auto next = lockNotes(folder + "/Next");
     QVERIFY(next->given && next->taken);
     QCOMPARE(readBytes(lockFile), other);
+}
+
+// Another program puts a version of the notes file with 100,000 notes the desktop lacks in place:
+// the real program, on an X server, takes them all in and, while their windows open, answers every
+// call within a second (a part of windows takes what the window system allows, however many are
+// open), and what it takes of memory stays bounded. The take-in itself (the merge, the write and one
+// placement pass over every note) still holds the calls once. Run as tst_instancelock_manynotes, on
+// the test environment's X server.
+void tst_InstanceLock::versionOfManyNotesTakenInWhileAnswering()
+{
+    if (!qEnvironmentVariableIsSet("QUILLET_MANY_NOTES_RUN"))
+        QSKIP("run as tst_instancelock_manynotes");
+    if (!ScriptingService::available() || !qEnvironmentVariableIsSet("QUILLET_X11_DISPLAY"))
+        QSKIP("no session bus or no X server");
+    constexpr int kNotes = 100000;
+    constexpr qint64 kWatchMs = 30000;
+    QTemporaryDir dir;
+    const QString notes = notesOf(dir.path());
+    prepareHome(dir.path(), notes);
+    // On the test environment's system bus (the local network starts, and no alert holds the start)
+    // and its X server.
+    const QString errors = dir.path() + QStringLiteral("/errors");
+    m_extraEnv.insert("QT_QPA_PLATFORM", "xcb");
+    m_extraEnv.insert("DISPLAY", qEnvironmentVariable("QUILLET_X11_DISPLAY"));
+    const auto noExtra = qScopeGuard([this] { m_extraEnv.clear(); });
+    QProcess *program = start(dir.path(), true, true, errors);
+    QVERIFY(program->waitForStarted());
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    OrgQuilletQuilletInterface client(m_lastService, ScriptingService::objectPath(), bus);
+    client.setTimeout(120000);
+    QVERIFY(waitFor([&] { return bus.interface()->isServiceRegistered(m_lastService).value(); }, 30000));
+    // Started: a note made on the desktop is written.
+    QVERIFY2(waitFor(
+                 [&] {
+                     QDBusPendingReply<bool, bool> made = client.MakeStickyFromText(QStringLiteral("first"));
+                     made.waitForFinished();
+                     return made.isValid() && made.argumentAt<0>();
+                 },
+                 60000),
+             qPrintable(readText(errors)));
+    QByteArray version = readBytes(notes);
+    QByteArray many;
+    many.reserve(qsizetype(kNotes) * 200);
+    for (int i = 0; i < kNotes; ++i)
+        many += "<note id=\"" + QByteArray::number(2000000000000LL + i) + "\" message=\"" +
+                QByteArray("note " + QByteArray::number(i)).toBase64() +
+                "\" theme=\"Default\" category=\"Default\" from=\"Bob\" coordinates=\"" +
+                QByteArray::number(20 + i % 900) + "," + QByteArray::number(40 + i % 600) + ",180,120\"/>";
+    version.insert(version.indexOf("</notes>"), many);
+    const QString put = notes + QStringLiteral(".put");
+    writeBytes(put, version);
+    // Renamed over the notes file, as a sync client does.
+    QCOMPARE(std::rename(QFile::encodeName(put).constData(), QFile::encodeName(notes).constData()), 0);
+    const FileIdentity theirs = FileIdentity::of(notes);
+    // A change on the desktop: its save takes the version in.
+    QDBusPendingReply<bool, bool> second = client.MakeStickyFromText(QStringLiteral("second"));
+    second.waitForFinished();
+    QVERIFY(second.isValid() && second.argumentAt<0>());
+    QVERIFY(FileIdentity::of(notes) != theirs);
+    cNotes file;
+    file.File = notes;
+    QVERIFY(file.Load().ok());
+    QCOMPARE(file.NoteArray.size(), qsizetype(kNotes + 3));
+    // The first call waits for the rest of the take-in: one placement pass over every note, which
+    // places the new ones among them before their windows open.
+    QElapsedTimer takeIn;
+    takeIn.start();
+    QDBusPendingReply<bool> placed = client.DockCommand(QStringLiteral("none"));
+    placed.waitForFinished();
+    QVERIFY(placed.isValid());
+    const qint64 placing = takeIn.elapsed();
+    // While the windows open, one call after another.
+    QList<qint64> answered;
+    qint64 resident = 0;
+    QElapsedTimer watch;
+    watch.start();
+    while (watch.elapsed() < kWatchMs) {
+        QElapsedTimer call;
+        call.start();
+        QDBusPendingReply<bool> reply = client.DockCommand(QStringLiteral("none"));
+        reply.waitForFinished();
+        QVERIFY(reply.isValid());
+        answered << call.elapsed();
+        resident = std::max(resident, residentMiB(program));
+    }
+    const qint64 slowest = *std::max_element(answered.cbegin(), answered.cend());
+    const qsizetype late =
+        std::count_if(answered.cbegin(), answered.cend(), [](qint64 ms) { return ms >= 1000; });
+    qInfo("the pass %lld ms; %lld calls in %lld ms while the windows opened, %lld late, the slowest in %lld "
+          "ms; "
+          "%lld MiB at most",
+          placing, answered.size(), watch.elapsed(), late, slowest, resident);
+    QVERIFY2(slowest < 1000, qPrintable(QStringLiteral("%1 of %2 calls answered late, the slowest in %3 ms")
+                                            .arg(late)
+                                            .arg(answered.size())
+                                            .arg(slowest)));
+#ifndef __SANITIZE_ADDRESS__
+    QVERIFY2(resident < 2048, qPrintable(QStringLiteral("%1 MiB").arg(resident)));
+#endif
+    QVERIFY(quit(program, 120000));
 }
 
 QUILLET_TEST_MAIN(tst_InstanceLock)

@@ -328,7 +328,7 @@ void tst_QuitAnywhere::quitWhileADialogWaits()
     if (notesLoaded)
         QVERIFY2(readBytes(notesPath()).contains(notesAfter), readBytes(notesPath()).constData());
     else
-        QCOMPARE(readBytes(notesPath()), notesAfter);
+        QCOMPARE(withoutVersionNames(readBytes(notesPath())), notesAfter);
     QCOMPARE(App::instance()->ProgramStarted, started);
     if (!notesLoaded && notesBefore != notesAfter) {
         // The damaged file is kept whole on the Desktop.
@@ -470,7 +470,8 @@ void tst_QuitAnywhere::noteWindowsOpenBeforeTheLaterSteps()
     QCOMPARE(stepsAtStart, straight);
     const QByteArray written = readBytes(notesPath());
     QCOMPARE(written.count("<note "), kNotes - 1);
-    QVERIFY(!written.contains(QByteArray("id=\"" + noteId(kNotes - 1).toUtf8() + "\"")));
+    // (Its identifier stays in the file's list of removals, for other programs on the file.)
+    QVERIFY(!written.contains(QByteArray("<note id=\"" + noteId(kNotes - 1).toUtf8() + "\"")));
 }
 
 // The session ends while start-up waits for a keyring that takes the call and never answers (a

@@ -295,8 +295,11 @@ void tst_Scripting::makeStickyKeepsWhatANoteHolds()
     QCOMPARE(reply.argumentAt<1>(), kept != text); // the caller hears of the cut
     const auto note = zOrovGlobals::iNotes()->NoteArray.last();
     QCOMPARE(note->Message, kept);
-    // The note is in the notes file already.
-    QVERIFY(readText(zOrovGlobals::iNotes()->File).contains(QString::fromLatin1(kept.toUtf8().toBase64())));
+    // The note is on the disk already: in the notes file, or in the journal beside it that the next
+    // load takes in.
+    const QString file = zOrovGlobals::iNotes()->File;
+    QVERIFY(QString(readText(file) + readText(file + ".journal"))
+                .contains(QString::fromLatin1(kept.toUtf8().toBase64())));
 }
 
 void tst_Scripting::commandLineTellsOfTheCut()

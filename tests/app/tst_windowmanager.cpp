@@ -31,6 +31,7 @@
 #include <QApplication>
 #include <QHash>
 #include <QKeyEvent>
+#include <QMoveEvent>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QScreen>
@@ -39,6 +40,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+
+#include <signal.h>
 
 using namespace QuilletTest;
 
@@ -324,6 +327,89 @@ private:
 };
 #endif
 
+// The window manager held for a moment, as a busy machine holds it: what the program asks of it
+// meanwhile waits, while its reports of what it carried out before reach the program on their own.
+// On a connection of its own, so that waiting for the window manager runs none of the program's
+// event loop.
+class HeldWindowManager
+{
+public:
+    HeldWindowManager()
+        : m_pid(qEnvironmentVariableIntValue("QUILLET_WINDOW_MANAGER_PID")),
+          m_c(xcb_connect(qgetenv("QUILLET_X11_DISPLAY").constData(), nullptr))
+    {
+        if (!xcb_connection_has_error(m_c))
+            m_sync = std::make_unique<WindowManagerSync>(m_c);
+    }
+    ~HeldWindowManager()
+    {
+        release();
+        m_sync.reset();
+        xcb_disconnect(m_c);
+    }
+    Q_DISABLE_COPY_MOVE(HeldWindowManager)
+
+    bool usable() const { return m_pid > 0 && m_sync; }
+
+    // Whether the window manager carried out what the program asked of it so far, within 5 s: it
+    // answers a question asked after them (it takes its events in turn).
+    bool carriedOut()
+    {
+        xcb_connection_t *program = x11Connection();
+        // The program's requests reach the X server before the question.
+        std::free(xcb_get_input_focus_reply(program, xcb_get_input_focus(program), nullptr));
+        m_sync->ask();
+        return m_sync->waitForAnswer(5000);
+    }
+    bool hold()
+    {
+        if (!m_held)
+            m_held = kill(pid_t(m_pid), SIGSTOP) == 0;
+        return m_held;
+    }
+    void release()
+    {
+        if (m_held)
+            kill(pid_t(m_pid), SIGCONT);
+        m_held = false;
+    }
+
+private:
+    int m_pid = 0;
+    xcb_connection_t *m_c = nullptr;
+    std::unique_ptr<WindowManagerSync> m_sync;
+    bool m_held = false;
+};
+
+// Starts the program on the notes file written, which holds one note: its window, or none.
+wNote *startWithOneNote()
+{
+    App::instance()->Event_Open();
+    const QList<QPointer<NoteWindowBase>> windows = zOrovGlobals::zOrovWindows();
+    if (!App::instance()->ProgramStarted || windows.size() != 1)
+        return nullptr;
+    return qobject_cast<wNote *>(windows.first().data());
+}
+
+// The places the window system reported a window at (its spontaneous moves).
+class ReportedPlaces : public QObject
+{
+public:
+    explicit ReportedPlaces(QWidget *window) { window->installEventFilter(this); }
+    bool contains(const QPoint &at) const { return m_places.contains(at); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Move && event->spontaneous())
+            m_places << static_cast<QMoveEvent *>(event)->pos();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QList<QPoint> m_places;
+};
+
 } // namespace
 
 class tst_WindowManager : public QObject
@@ -345,6 +431,8 @@ private slots:
     void windowsOpenWhereTheyWere();
     void rungNotesGoToTheirLayer_data();
     void rungNotesGoToTheirLayer();
+    void lateReportsOfOwnMoves_data();
+    void lateReportsOfOwnMoves();
 };
 
 void tst_WindowManager::initTestCase()
@@ -455,7 +543,7 @@ void tst_WindowManager::filtersKeepPlaces()
     QCOMPARE(gPreferences::gPref().NoteShow, QStringLiteral("##1##"));
 
     App::instance()->doQuit();
-    QCOMPARE(readBytes(notesPath()), before);
+    QCOMPARE(withoutVersionNames(readBytes(notesPath())), withoutVersionNames(before));
 }
 
 void tst_WindowManager::filtersKeepTheFocusShown_data()
@@ -571,11 +659,7 @@ void tst_WindowManager::sheetFrameStaysOnTheScreen()
                    .arg(place.x())
                    .arg(place.y())
                    .toUtf8());
-    App::instance()->Event_Open();
-    QVERIFY(App::instance()->ProgramStarted);
-    const QList<QPointer<NoteWindowBase>> windows = zOrovGlobals::zOrovWindows();
-    QCOMPARE(windows.size(), qsizetype(1));
-    auto *note = qobject_cast<wNote *>(windows.first().data());
+    wNote *note = startWithOneNote();
     QVERIFY(note);
     WindowManagerSync sync;
     sync.ask();
@@ -871,6 +955,98 @@ void tst_WindowManager::rungNotesGoToTheirLayer()
                                              QByteArray::number(it.value().y()) + ',')),
                  element.constData());
     }
+}
+
+void tst_WindowManager::lateReportsOfOwnMoves_data()
+{
+    // In turn: "move:x,y" the program puts the note there; "carried-out" the window manager carried
+    // out every move (its reports wait for the program's event loop); "hold" and "release" the
+    // window manager; "ring" the note's alarm rings and shakes it, "shaken" once the shake ended;
+    // "heard:x,y" the window system's report there reaches the note; "settled" no move waits for the
+    // window manager and the shake ended; "moved:x,y" another program moves the window there.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QPoint>("shown");  // where the window stands in the end, on the screen too
+    QTest::addColumn<QPoint>("stored"); // the note's place in its record and in the notes file
+    QTest::newRow("placed-twice-as-it-rings")
+        << QStringList{"move:300,200", "carried-out",   "hold",   "move:700,400",
+                       "ring",         "heard:300,200", "shaken", "release"}
+        << QPoint(700, 400) << QPoint(700, 400);
+    QTest::newRow("reported-late-then-rings")
+        << QStringList{"move:300,200",  "carried-out", "hold",   "move:700,400",
+                       "heard:300,200", "ring",        "shaken", "release"}
+        << QPoint(700, 400) << QPoint(700, 400);
+    QTest::newRow("placed-back-while-reported-late")
+        << QStringList{"move:300,200",  "carried-out",  "hold",   "move:700,400",
+                       "heard:300,200", "move:300,200", "release"}
+        << QPoint(300, 200) << QPoint(300, 200);
+    QTest::newRow("moved-by-another-program")
+        << QStringList{"move:300,200", "move:700,400", "settled", "moved:500,500"} << QPoint(500, 500)
+        << QPoint(700, 400);
+}
+
+// A window manager reports each move of the program's once it carried it out, and a busy one after
+// the program moved the window on (notes placed twice in a moment, a shake's steps): the window stands
+// where the program put it last, however late the reports come, and the record keeps that place. A
+// move another program makes is the window system's own: the note shows there and keeps its place.
+void tst_WindowManager::lateReportsOfOwnMoves()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QPoint, shown);
+    QFETCH(QPoint, stored);
+    HeldWindowManager busy;
+    QVERIFY2(busy.usable(), "needs openbox's process (tests/support/with-openbox.sh)");
+    writeFreeLayerData({"Default"});
+    writeBytes(notesPath(),
+               QStringLiteral("<root><notes><note id=\"300000000031\" message=\"%1\" theme=\"Default\" "
+                              "category=\"Default\" from=\"Anna\" origin=\"H\" coordinates=\"100,100,180,0\" "
+                              "alarmanimation=\"2\"/></notes></root>")
+                   .arg(QString::fromLatin1(QByteArray("reported late").toBase64()))
+                   .toUtf8());
+    wNote *note = startWithOneNote();
+    QVERIFY(note);
+    WindowManagerSync sync;
+    const auto settle = [&] {
+        sync.ask();
+        QTRY_VERIFY(sync.answered());
+        QTRY_VERIFY(!note->tmAlarmShake->isActive());
+        QTRY_COMPARE(onScreen(note), note->pos());
+    };
+    settle();
+    QCOMPARE(note->pos(), QPoint(100, 100));
+    const ReportedPlaces reported(note);
+    for (const QString &step : steps) {
+        const QStringList numbers = step.section(QLatin1Char(':'), 1).split(QLatin1Char(','));
+        const QPoint at(numbers.value(0).toInt(), numbers.value(1).toInt());
+        if (step.startsWith(QLatin1String("move:"))) {
+            note->move(at);
+            note->DoSavePos();
+        } else if (step == QLatin1String("carried-out")) {
+            QVERIFY(busy.carriedOut());
+        } else if (step == QLatin1String("hold")) {
+            QVERIFY(busy.hold());
+        } else if (step == QLatin1String("release")) {
+            busy.release();
+        } else if (step == QLatin1String("ring")) {
+            note->DoAlarm();
+        } else if (step == QLatin1String("shaken")) {
+            QTRY_VERIFY(!note->tmAlarmShake->isActive());
+        } else if (step.startsWith(QLatin1String("heard:"))) {
+            QTRY_VERIFY2(reported.contains(at), qPrintable(step));
+        } else if (step == QLatin1String("settled")) {
+            settle();
+        } else {
+            QVERIFY(xdotool({QStringLiteral("windowmove"), QString::number(note->winId()),
+                             QString::number(at.x()), QString::number(at.y())}));
+            QTRY_VERIFY2(reported.contains(at), qPrintable(step));
+        }
+    }
+    settle();
+    QCOMPARE(note->pos(), shown);
+    QCOMPARE(recordPlace(note), stored);
+    App::instance()->doQuit();
+    QVERIFY(readBytes(notesPath())
+                .contains(QByteArray("coordinates=\"" + QByteArray::number(stored.x()) + ',' +
+                                     QByteArray::number(stored.y()) + ',')));
 }
 
 QUILLET_TEST_MAIN(tst_WindowManager)

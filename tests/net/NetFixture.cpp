@@ -109,7 +109,7 @@ Exchange exchange(quint16 port, const QList<QByteArray> &pieces, int gapMs, int 
 
 namespace NetFixture {
 
-LanPeer::LanPeer(const QStringList &arguments, const QProcessEnvironment &extra)
+LanPeer::LanPeer(const QStringList &arguments, const QProcessEnvironment &extra, const QStringList &through)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), m_home.path());
@@ -128,9 +128,12 @@ LanPeer::LanPeer(const QStringList &arguments, const QProcessEnvironment &extra)
             m_partial.remove(0, end + 1);
         }
     });
-    m_process.start(qEnvironmentVariable("QUILLET_TEST_BINARY_DIR") +
-                        QStringLiteral("/tools/lanpeer/lanpeer"),
-                    arguments);
+    const QString program =
+        qEnvironmentVariable("QUILLET_TEST_BINARY_DIR") + QStringLiteral("/tools/lanpeer/lanpeer");
+    if (through.isEmpty())
+        m_process.start(program, arguments);
+    else
+        m_process.start(through.first(), through.mid(1) + QStringList{program} + arguments);
     m_started = m_process.waitForStarted(30000) && !waitForLine(QStringLiteral("ready"), 30000).isEmpty();
 }
 

@@ -46,7 +46,9 @@ namespace NetFixture {
 class LanPeer
 {
 public:
-    explicit LanPeer(const QStringList &arguments, const QProcessEnvironment &extra = {});
+    // through: the command that runs it on another computer ("ip netns exec <name>"); none: here.
+    explicit LanPeer(const QStringList &arguments, const QProcessEnvironment &extra = {},
+                     const QStringList &through = {});
     ~LanPeer();
     bool started() const { return m_started; }
     void send(const QString &line);

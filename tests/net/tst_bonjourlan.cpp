@@ -469,7 +469,8 @@ void tst_BonjourLan::nameInUse()
     }
     QSignalSpy answered(gBonjour::events(), &cBonjourEvents::registrationAnswered);
     gBonjour::gBonjourRegister();
-    QCOMPARE(gBonjour::BonjourRegistered(), !computer.isEmpty());
+    // The daemon refuses a taken name in its answer, each computer part in turn.
+    QTRY_COMPARE_WITH_TIMEOUT(gBonjour::BonjourRegistered(), !computer.isEmpty(), 30000);
     const QString port = QString::number(gBonjour::limits().port);
     const auto own = [&] {
         for (const QString &entry : gBonjour::BonjourUsers()) {
@@ -482,8 +483,9 @@ void tst_BonjourLan::nameInUse()
         QTRY_COMPARE_WITH_TIMEOUT(m_alertSink->count(), 1, 30000);
         QVERIFY2(m_alertSink->alerts().at(0).explanation.contains("\"alice\""),
                  qPrintable(m_alertSink->shown()));
-        // The scheduler's next try says nothing new.
+        // The scheduler's next try says nothing new, once the daemon has refused every part again.
         gBonjour::gBonjourRegister();
+        QTRY_VERIFY_WITH_TIMEOUT(!gBonjour::BonjourRegistered(), 30000);
         QCOMPARE(m_alertSink->count(), 1);
         return;
     }
@@ -519,7 +521,11 @@ void tst_BonjourLan::withoutDaemonTheUserIsToldOnce()
     dead.insert("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/quillet-no-daemon");
     NetFixture::LanPeer peer({"--name", "bob", "--port", QString::number(NetFixture::freePort())}, dead);
     QVERIFY(peer.started());
-    for (int i = 0; i < 3; ++i) {
+    // The first try learns that no daemon answers, off the main thread; the user is told then.
+    peer.send("register automatic");
+    QVERIFY(!peer.waitForLine("registering").isEmpty());
+    QVERIFY(!peer.waitForLine("alert").isEmpty());
+    for (int i = 0; i < 2; ++i) {
         peer.send("register automatic");
         QCOMPARE(peer.waitForLine("registering"), QString("registering 0"));
     }

@@ -2,7 +2,9 @@
 #include "AvahiDaemon.h"
 #include "AvahiPublisher.h"
 #include "NetFixture.h"
+#include "SecondComputer.h"
 
+#include "common/gAlert.h"
 #include "shell/cBackgroundJob.h"
 #include "shell/gBackgroundJob.h"
 #include "net/cBonjourEvents.h"
@@ -109,15 +111,26 @@ class tst_DnsSdRestart : public QObject
     Q_OBJECT
 
 private slots:
+    void underTheProgram_data();
     void underTheProgram();
     void underTheProgramChild();
     void underTheCore();
     void underTheCoreChild();
 };
 
+void tst_DnsSdRestart::underTheProgram_data()
+{
+    // Bob on a computer of its own (a network namespace, a bus and a daemon of its own), whose
+    // daemon keeps running: only the program's restarts. Else both share the one daemon.
+    QTest::addColumn<bool>("twoDaemons");
+    QTest::newRow("one-daemon-for-both") << false;
+    QTest::newRow("two-daemons-one-restarts") << true;
+}
+
 void tst_DnsSdRestart::underTheProgram()
 {
-    runWithOwnDnsSd("underTheProgramChild", kChild);
+    QFETCH(bool, twoDaemons);
+    runWithOwnDnsSd("underTheProgramChild", kChild, twoDaemons ? "two-daemons" : "one-daemon");
 }
 
 // The real program, with a second computer's core (bob) beside it.
@@ -125,8 +138,12 @@ void tst_DnsSdRestart::underTheProgramChild()
 {
     if (qEnvironmentVariableIsEmpty(kChild))
         QSKIP("runs inside underTheProgram");
+    const bool twoDaemons = qEnvironmentVariable(kChild) == "two-daemons";
     AvahiDaemon daemon;
     QVERIFY(daemon.start());
+    SecondComputer bobsComputer;
+    if (twoDaemons)
+        QVERIFY(bobsComputer.start());
     QTemporaryDir home;
     prepareHome(home.path());
     QProcess program;
@@ -172,30 +189,54 @@ void tst_DnsSdRestart::underTheProgramChild()
     };
     QVERIFY2(waitFor([&] { return !annPublished().isEmpty(); }, 60000), qPrintable(saidSoFar()));
 
+    // On one daemon bob stands on a host record of his own; on his own computer his daemon
+    // publishes him under its host name, at that computer's address.
     const quint16 bobPort = NetFixture::freePort();
-    auto bobRecord = hostRecord("bob.local", "10.250.0.2");
-    QVERIFY(bobRecord);
-    NetFixture::LanPeer bob({"--name", "bob", "--port", QString::number(bobPort), "--host", "bob.local"});
+    std::unique_ptr<AvahiPublisher> bobRecord;
+    QStringList bobArguments{"--name", "bob", "--port", QString::number(bobPort)};
+    QProcessEnvironment onBobsComputer;
+    if (twoDaemons) {
+        onBobsComputer.insert("DBUS_SYSTEM_BUS_ADDRESS", bobsComputer.systemBus());
+    } else {
+        bobRecord = hostRecord("bob.local", "10.250.0.2");
+        QVERIFY(bobRecord);
+        bobArguments << "--host"
+                     << "bob.local";
+    }
+    NetFixture::LanPeer bob(bobArguments, onBobsComputer,
+                            twoDaemons ? bobsComputer.through() : QStringList());
     QVERIFY(bob.started());
     bob.send("register automatic");
     QVERIFY(!bob.waitForLine("registered 0").isEmpty());
-    QVERIFY(waitFor([&] { return !entryIn(peersOf(bob), "ann", gBonjour::kDefaultPort).isEmpty(); }, 30000));
+    const auto bobListsAnn = [&] {
+        return !entryIn(peersOf(bob), "ann", gBonjour::kDefaultPort).isEmpty();
+    };
+    QVERIFY(waitFor(bobListsAnn, 30000));
 
     QVERIFY(daemon.stop());
     // It lives on and noticed, and a pass of its scheduler while the daemon is away tries again
     // quietly.
     QVERIFY2(says("Local network: the registration ended", 30000), qPrintable(fate()));
     QVERIFY2(says("Local network: registration failed again.", 60000), qPrintable(fate()));
+    // Bob's own daemon heard the program's go: he lists it no more.
+    if (twoDaemons)
+        QVERIFY(waitFor([&] { return !bobListsAnn(); }, 30000));
 
     bobRecord.reset();
     QVERIFY(daemon.start());
     // Published again at its scheduler's next pass.
     QVERIFY2(waitFor([&] { return !annPublished().isEmpty(); }, 60000), qPrintable(saidSoFar()));
-    // Bob, back on the network too, sends: it arrives.
-    bobRecord = hostRecord("bob.local", "10.250.0.2");
-    QVERIFY(bobRecord);
-    bob.send("register automatic");
-    QVERIFY(!bob.waitForLine("registered 0").isEmpty());
+    if (twoDaemons) {
+        // Bob, browsing all along on his daemon, lists it again.
+        QVERIFY2(waitFor(bobListsAnn, 60000), qPrintable(peersOf(bob).join('\n')));
+    } else {
+        // Bob, back on the network too, registers again.
+        bobRecord = hostRecord("bob.local", "10.250.0.2");
+        QVERIFY(bobRecord);
+        bob.send("register automatic");
+        QVERIFY(!bob.waitForLine("registered 0").isEmpty());
+    }
+    // He sends: it arrives.
     const QString ann = entryIn(peersOf(bob), "ann", gBonjour::kDefaultPort);
     QVERIFY(!ann.isEmpty());
     bob.send(QString("send %1 %2 Work Blue - after\\nthe restart")
@@ -260,6 +301,9 @@ void tst_DnsSdRestart::underTheCoreChild()
     QVERIFY(daemon.stop());
     QTRY_COMPARE_WITH_TIMEOUT(alerts.count(), 1, 30000);
     QVERIFY(!gBonjour::BonjourRegistered());
+    // The message stands while nobody can find this computer.
+    const QString told = alerts.alerts().at(0).standingKey;
+    QVERIFY2(!told.isEmpty() && gAlert::stands(told), qPrintable(alerts.shown()));
     // The scheduler's passes while the daemon is away tell nothing more; what was found stays.
     QSignalSpy passes(gBackgroundJob::BackgroundJob(), &QTimer::timeout);
     QVERIFY(waitFor([&] { return passes.count() >= 2; }, 30000));
@@ -289,6 +333,8 @@ void tst_DnsSdRestart::underTheCoreChild()
         },
         30000));
     QVERIFY(gBonjour::BonjourRegistered());
+    // Found again: what the message said is solved, and it goes.
+    QTRY_VERIFY_WITH_TIMEOUT(!gAlert::stands(told), 30000);
     QVERIFY(waitFor([] { return !entryIn(gBonjour::BonjourUsers(), "carol", 23402).isEmpty(); }, 30000));
     QVERIFY(waitFor([] { return subServerListed("Lab", 23401); }, 30000));
     // And a note still comes in.

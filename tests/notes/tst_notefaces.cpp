@@ -129,6 +129,8 @@ private slots:
     void faces();
     void facesBuiltAtThePixelRatio_data();
     void facesBuiltAtThePixelRatio();
+    void windowImageInOnePassAsComposed_data();
+    void windowImageInOnePassAsComposed();
     void freshPicturesStayWhite_data();
     void freshPicturesStayWhite();
     void sharedFaceIsTheNotesOwn_data();
@@ -1017,6 +1019,118 @@ void tst_NoteFaces::paragraphsReadInTheirOwnDirection()
         const QList<int> here = columnsOf(face, 10, lineTop + line.top, lineTop + line.bottom);
         QVERIFY2(!there.isEmpty(), qPrintable(QStringLiteral("line %1 empty in the editor").arg(i)));
         QCOMPARE(here, there);
+    }
+}
+
+void tst_NoteFaces::windowImageInOnePassAsComposed_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QStringList>("changes");
+    // Each row builds its looks one after another: what is kept for one (its mask among them) must
+    // not serve the next where they differ.
+    const struct
+    {
+        const char *type, *changes;
+    } cases[] = {
+        {"Aqua", "|light=0|light=1;border|light=2;border|light=3|light=4;border|torn|torn;dots|dots|"
+                 "border;see-through-border|collapsed|collapsed;light=1"},
+        {"Bevel", "|transparency=90|dots|collapsed"},
+        {"Border", "transparency=-40|transparency=45|transparency=45;border|light=0;border|light=3|"
+                   "light=3;transparency=-100|collapsed"},
+        {"Button", "|dots|collapsed"},
+        {"Candy", "transparency=30|transparency=60|see-through-colour|collapsed"},
+        {"Color", "|light=2|light=4|collapsed"},
+        {"Emboss", "|dots"},
+        {"Empty", "|hovered|dots;hovered|dots"},
+        {"Glass", "|dots|collapsed"},
+        {"Imprint", "|dots"},
+        {"Leopard", "|collapsed|noheader"},
+        {"List", "|size=30|noheader|collapsed|see-through-bands|dots"},
+        {"Note", "|torn|size=20|dots"},
+        {"Paper", "|dots|collapsed"},
+        {"Picture", "light=1|light=0;scale|scale|puzzle"},
+        {"Socks", "light=4||collapsed"},
+        {"Stripes", "dots|"},
+        {"Marble", ""},
+    };
+    for (const auto &c : cases)
+        QTest::newRow(c.type) << QString::fromLatin1(c.type)
+                              << QString::fromLatin1(c.changes).split(QLatin1Char('|'));
+}
+
+// The window image a note shows is made in one pass, without a face and a mask: pixel for pixel
+// what composing the face and mask its builder draws makes, for every sticky type and effect, at
+// sizes small and large and at pixel ratios whole and not.
+void tst_NoteFaces::windowImageInOnePassAsComposed()
+{
+    QFETCH(QString, type);
+    QFETCH(QStringList, changes);
+    QString picturePath;
+    if (type == QLatin1String("Picture")) {
+        QImage picture(90, 70, QImage::Format_RGB32);
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                picture.setPixel(x, y, qRgb(x * 2, y * 3, (x * y) & 255));
+        picturePath = QDir::temp().filePath(QStringLiteral("onepass-picture.png"));
+        QVERIFY(picture.save(picturePath));
+    }
+    for (const QString &change : std::as_const(changes)) {
+        cTheme theme = plainTheme(type);
+        cNote note = quietNote();
+        everyRow(theme, note);
+        theme.stickypicturepath = picturePath;
+        const QStringList items = change.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        const auto has = [&](const char *item) {
+            return items.contains(QLatin1String(item));
+        };
+        theme.headerseparatortype = has("dots") ? QStringLiteral("Dots") : QStringLiteral("Line");
+        theme.stickytornedges = has("torn");
+        theme.stickyborder = has("border");
+        theme.headershow = !has("noheader");
+        theme.stickypuzzleeffect = has("puzzle");
+        theme.stickyscalewidth = theme.stickyscaleheight = has("scale");
+        note.Collapsed = has("collapsed");
+        for (const QString &item : items) {
+            if (item.startsWith(QLatin1String("light="))) {
+                theme.stickylighteffect = true;
+                theme.stickylighteffecttype = item.mid(6).toInt();
+            } else if (item.startsWith(QLatin1String("transparency="))) {
+                theme.stickytransparancy = item.mid(13).toInt();
+            } else if (item.startsWith(QLatin1String("size="))) {
+                theme.bodyfontsize = item.mid(5).toInt();
+            }
+        }
+        if (has("see-through-border"))
+            theme.stickybordercolor = QColor(0, 0, 0, 90);
+        if (has("see-through-colour"))
+            theme.stickycolor.setAlpha(120);
+        if (has("see-through-bands"))
+            theme.stickycolorbottom.setAlpha(100);
+        const bool hovered = has("hovered");
+        for (const QSize size : {QSize(160, 120), QSize(61, 25), QSize(352, 300)}) {
+            const int height = note.Collapsed ? 24 : size.height();
+            for (const double ratio : {1.0, 1.25, 2.0}) {
+                const QSize pixels = gNoteBuild_ScaledSize(size.width(), height, ratio);
+                QImage face = gNoteBuild_NewFace(pixels.width(), pixels.height(), ratio);
+                QImage mask = gNoteBuild_NewMask(pixels.width(), pixels.height(), ratio);
+                gNoteBuildFace(face, mask, theme, note, hovered);
+                const QImage composed = gNoteBuild_Compose(face, mask);
+                const QImage window =
+                    gNoteBuild_Window(theme, note, pixels.width(), pixels.height(), ratio, hovered);
+                const QByteArray where = QStringLiteral("\"%1\" %2x%3 at %4")
+                                             .arg(change)
+                                             .arg(size.width())
+                                             .arg(height)
+                                             .arg(ratio)
+                                             .toUtf8();
+                QVERIFY2(window.format() == composed.format(), where.constData());
+                QCOMPARE(window.devicePixelRatio(), ratio);
+                QVERIFY2(window == composed, where.constData());
+                QVERIFY2(gNoteBuild_WindowShared(theme, note, pixels.width(), pixels.height(), ratio,
+                                                 hovered) == composed,
+                         where.constData());
+            }
+        }
     }
 }
 
@@ -2274,7 +2388,7 @@ void tst_NoteFaces::preview()
     const QImage upper = render();
     QCOMPARE(qAlpha(upper.pixel(351, 60)), 255); // fills the whole canvas whatever the width
     QCOMPARE(qAlpha(upper.pixel(0, 0)), 0);
-    QCOMPARE(example.winpic.size(), QSize(352, 120));
+    QCOMPARE(example.windowImage.size(), QSize(352, 120));
     theme.stickytype = QStringLiteral("Aqua");
     example.DoLoad(theme, note);
     QCOMPARE(render(), upper);
@@ -2312,8 +2426,8 @@ void tst_NoteFaces::previewAtThePixelRatio()
     image.setDevicePixelRatio(ratio);
     image.fill(Qt::transparent);
     example.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    QCOMPARE(example.winpic.size(), pixels);
-    QCOMPARE(example.winpic.devicePixelRatio(), ratio);
+    QCOMPARE(example.windowImage.size(), pixels);
+    QCOMPARE(example.windowImage.devicePixelRatio(), ratio);
     QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
     QCOMPARE(qAlpha(image.pixel(pixels.width() - 1, pixels.height() / 2)), 255);
     // The rule under the header: whole rows of the screen's pixels, clear from edge to edge.

@@ -31,6 +31,9 @@
 #include <QProgressBar>
 #include <QSqlQuery>
 #include <QSet>
+#include <QRandomGenerator>
+#include <QProcess>
+#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QTimer>
 
@@ -110,6 +113,39 @@ QByteArray noteXml(const QString &id, const QString &extra = {})
         .toUtf8();
 }
 
+// One side of two programs on one notes file: what it did, as its log says (a line per action in
+// the order done, "<milliseconds since the epoch> <action> <tag> <text>"), and the archive it holds.
+struct SideLog
+{
+    QHash<QString, QString> last; // tag: its owner's last text, empty once archived
+    QStringList archived;         // the texts of the archive's rows
+    QStringList lost;             // notes of its own the side found gone
+    int actions = 0;
+};
+
+SideLog readSideLog(const QString &path)
+{
+    SideLog log;
+    const QStringList lines = readText(path).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &line : lines) {
+        const QStringList parts = line.split(QLatin1Char(' '));
+        if (parts.size() < 3)
+            continue;
+        const QString &action = parts.at(1);
+        const QString rest = parts.mid(3).join(QLatin1Char(' '));
+        ++log.actions;
+        if (action == "add" || action == "edit")
+            log.last[parts.at(2)] = rest;
+        else if (action == "archive")
+            log.last[parts.at(2)].clear();
+        else if (action == "archived")
+            log.archived << parts.mid(2).join(QLatin1Char(' '));
+        else if (action == "lost")
+            log.lost << parts.at(2);
+    }
+    return log;
+}
+
 } // namespace
 
 class tst_NoteManager : public QObject
@@ -176,6 +212,10 @@ private slots:
     void notesFileChangedElsewhere_data();
     void notesFileChangedElsewhere();
     void otherVersionsToldInOneStandingAlert();
+    void desktopFollowsTheMergedVersion_data();
+    void desktopFollowsTheMergedVersion();
+    void twoProgramsOnOneFileSideBySide();
+    void sideBySideChild();
     void manyNotesTakenInOpenInParts();
 
     // Last: a start that cannot go on asks for the quit, which stays asked for the rest of the
@@ -437,7 +477,7 @@ void tst_NoteManager::unreadableFileSetAside()
     // No welcome notes over a damaged file: the new file holds no notes.
     QVERIFY(iNotes() && iNotes()->Root);
     QCOMPARE(fakes().size(), 0);
-    QCOMPARE(readBytes(notesPath()), cNotes::emptyDocumentText());
+    QCOMPARE(withoutVersionNames(readBytes(notesPath())), cNotes::emptyDocumentText());
 }
 
 void tst_NoteManager::damagedFileNotesRecovered()
@@ -681,7 +721,7 @@ void tst_NoteManager::deleteBringsPreviousForward()
     QTRY_COMPARE(fakes().size(), 4); // after the poof
     QVERIFY(!fakes().contains(gone.data()));
     QVERIFY(!iNotes()->NoteExists(id));
-    QVERIFY(!readBytes(notesPath()).contains(id.toUtf8()));
+    QVERIFY(!readBytes(notesPath()).contains(QByteArray("<note id=\"" + id.toUtf8())));
     QVERIFY(!record->Message.isEmpty()); // the record can still be read, for the archive
     QList<int> shown;
     for (FakeWindow *w : fakes()) {
@@ -1396,9 +1436,10 @@ void tst_NoteManager::notesFileChangedElsewhere()
     const QByteArray now = readBytes(notesPath());
     QVERIFY(now.contains("1000000000001"));
     QCOMPARE(now.contains("1000000000077"), told == "changed");
+    // Its notes are all in the file now: no copy of it.
     const QStringList copies =
         QDir(documents()).entryList({QStringLiteral("Quillets (other version *")}, QDir::Files);
-    QCOMPARE(copies.size(), told == "changed" ? 1 : 0);
+    QCOMPARE(copies.size(), 0);
     if (told.isEmpty())
         return;
     const gAlert::Request &alert = alerts.alerts().first();
@@ -1415,8 +1456,7 @@ void tst_NoteManager::notesFileChangedElsewhere()
                  qPrintable(alerts.shown()));
     }
     if (told == "changed") {
-        QCOMPARE(readBytes(documents() + "/" + copies.first()), theirs);
-        QVERIFY2(alert.explanation.contains(documents() + "/" + copies.first()), qPrintable(alerts.shown()));
+        QVERIFY2(alert.explanation.contains("no copy of it was kept"), qPrintable(alerts.shown()));
         // While the program runs, the note taken in shows with the others.
         if (save == "drag") {
             QTRY_COMPARE(fakes().size(), 2);
@@ -1427,9 +1467,9 @@ void tst_NoteManager::notesFileChangedElsewhere()
 }
 
 // A sync client puts one version after another in place while the program saves, each with one
-// more note and a note of the desktop in another form: one alert stands for them all and counts
-// them as they come, says that the desktop keeps its own form and how to look at the copy. Once it
-// is clicked away, the next version opens a new one.
+// more note and a note of the desktop changed there while it is changed here too: one alert stands
+// for them all and counts them as they come, says that the desktop keeps its own form and how to
+// look at the copy. Once it is clicked away, the next version opens a new one.
 void tst_NoteManager::otherVersionsToldInOneStandingAlert()
 {
     startWith(noteXml("1000000000001"));
@@ -1439,6 +1479,9 @@ void tst_NoteManager::otherVersionsToldInOneStandingAlert()
     const QByteArray changedThere = noteXml("1000000000001", " files=\"made there\"");
     QByteArray added;
     const auto putVersion = [&](int round) {
+        const std::shared_ptr<cNote> mine = iNotes()->GetNote(QStringLiteral("1000000000001"));
+        mine->Files = QStringLiteral("made here %1").arg(round);
+        mine->Save();
         added += noteXml(QString::number(1000000000100LL + round));
         const QString error = FileIO::writeFileAtomically(notesPath(), "<root><notes>" + changedThere +
                                                                            added + "</notes></root>");
@@ -1461,8 +1504,8 @@ void tst_NoteManager::otherVersionsToldInOneStandingAlert()
              qPrintable(alerts.shown()));
     QVERIFY2(standing.explanation.contains("The 4 notes it held that were not on your desktop were added"),
              qPrintable(alerts.shown()));
-    QVERIFY2(standing.explanation.contains("A note on your desktop was different there: your desktop and the "
-                                           "notes file keep your form of it."),
+    QVERIFY2(standing.explanation.contains("A note was changed both there and on your desktop: your desktop "
+                                           "and the notes file keep your form of it."),
              qPrintable(alerts.shown()));
     QVERIFY2(standing.explanation.contains("File > Open file..."), qPrintable(alerts.shown()));
     QCOMPARE(copies().size(), kRounds); // each version held the other form, in other bytes
@@ -1480,6 +1523,255 @@ void tst_NoteManager::otherVersionsToldInOneStandingAlert()
     QVERIFY2(next.explanation.contains("The note it held that was not on your desktop was added"),
              qPrintable(alerts.shown()));
     QTRY_COMPARE(fakes().size(), 2 + kRounds);
+}
+
+// What the merge of another program's version did shows on the desktop as it is told: a note
+// changed there is drawn anew with that text, one removed there closes and is in this computer's
+// archive, one changed on both sides keeps its text here and the other in the copy the alert names.
+void tst_NoteManager::desktopFollowsTheMergedVersion_data()
+{
+    QTest::addColumn<QByteArray>("theirs"); // their notes
+    QTest::addColumn<QByteArray>("lists");  // their lists, before their notes
+    QTest::addColumn<bool>("changedHere");  // note 1 was changed here first
+    QTest::addColumn<QString>("firstText"); // note 1's text here afterwards
+    QTest::addColumn<int>("windows");
+    QTest::addColumn<QStringList>("archived"); // the archive's texts
+    QTest::addColumn<QString>("told");
+    QTest::addColumn<int>("copies");
+    const QByteArray second = noteXml("1000000000002");
+    const QByteArray firstThere = "<note id=\"1000000000001\" message=\"" +
+                                  QByteArray("changed there").toBase64() +
+                                  "\" origin=\"H\" theme=\"Default\" category=\"Default\"/>";
+    QTest::newRow("changed-there-drawn-anew")
+        << firstThere + second << QByteArray() << false << "changed there" << 2 << QStringList()
+        << "A note changed there was changed on your desktop too" << 0;
+    QTest::newRow("removed-there-closed-and-archived")
+        << noteXml("1000000000001") << QByteArray("<merge><removed id=\"1000000000002\"/></merge>") << false
+        << "text of 1000000000001" << 1 << QStringList{"text of 1000000000002"}
+        << "A note removed there was removed from your desktop too; the archive holds it." << 0;
+    QTest::newRow("changed-on-both-sides-kept-here")
+        << firstThere + second << QByteArray() << true << "changed here" << 2 << QStringList()
+        << "A note was changed both there and on your desktop" << 1;
+}
+
+void tst_NoteManager::desktopFollowsTheMergedVersion()
+{
+    QFETCH(QByteArray, theirs);
+    QFETCH(QByteArray, lists);
+    QFETCH(bool, changedHere);
+    QFETCH(QString, firstText);
+    QFETCH(int, windows);
+    QFETCH(QStringList, archived);
+    QFETCH(QString, told);
+    QFETCH(int, copies);
+    QVERIFY(gArchive::gArchiveOpen().ok());
+    startWith(noteXml("1000000000001") + noteXml("1000000000002"));
+    zOrovSave();
+    QVERIFY(loopTurned());
+    QCOMPARE(fakes().size(), 2);
+    AlertSink alerts;
+    FakeWindow *first = fakes().first();
+    if (changedHere) {
+        first->Note->Message = QStringLiteral("changed here");
+        first->Note->Save();
+    }
+    const int redrawn = first->redraws;
+    QVERIFY(
+        FileIO::writeFileAtomically(notesPath(), "<root>" + lists + "<notes>" + theirs + "</notes></root>")
+            .isEmpty());
+    zOrovSave();
+    QVERIFY(loopTurned());
+    QTRY_COMPARE(fakes().size(), windows);
+    QCOMPARE(fakes().first(), first);
+    QCOMPARE(first->Note->Message, firstText);
+    QCOMPARE(first->redraws > redrawn, firstText == "changed there");
+    QSqlQuery rows(gArchive::ArchiveDB());
+    QVERIFY(rows.exec(QStringLiteral("SELECT xmessage FROM notelocal")));
+    QStringList inArchive;
+    while (rows.next())
+        inArchive << rows.value(0).toString();
+    QCOMPARE(inArchive, archived);
+    QCOMPARE(alerts.count(), 1);
+    const QString explanation = alerts.alerts().first().explanation;
+    QVERIFY2(explanation.contains(told), qPrintable(explanation));
+    const QStringList kept =
+        QDir(documents()).entryList({QStringLiteral("Quillets (other version *")}, QDir::Files);
+    QCOMPARE(kept.size(), copies);
+    for (const QString &copy : kept)
+        QVERIFY2(explanation.contains(documents() + "/" + copy), qPrintable(explanation));
+    // The file holds what the desktop shows.
+    cNotes file;
+    file.File = notesPath();
+    QVERIFY(file.Load().ok());
+    QCOMPARE(file.NoteArray.size(), qsizetype(windows));
+    QCOMPARE(file.GetNote(QStringLiteral("1000000000001"))->Message, firstText);
+}
+
+// Two programs (two data folders naming one notes file) side by side for a minute, each adding
+// notes (often in the same second as the other, so with the same identifier), editing and
+// archiving its own and moving every note it shows to places of its own: after both have quit,
+// the notes file holds every note as the last one to act on it left it, once each, no archived
+// note, and no copy (nothing was changed on both sides, and places belong to each desktop).
+void tst_NoteManager::twoProgramsOnOneFileSideBySide()
+{
+    const QString shared = documents() + QStringLiteral("/Shared notes");
+    writeBytes(shared, "<root><notes></notes></root>");
+    const int seconds = qEnvironmentVariableIsSet("QUILLET_SIDE_SECONDS")
+                            ? qEnvironmentVariableIntValue("QUILLET_SIDE_SECONDS")
+                            : 60;
+    QList<std::shared_ptr<QProcess>> sides;
+    for (const QString &side : {QStringLiteral("A"), QStringLiteral("B")}) {
+        auto process = std::make_shared<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QUILLET_SIDE_FILE", shared);
+        env.insert("QUILLET_SIDE_NAME", side);
+        // B goes on a little longer: its last saves take in A's last one.
+        env.insert("QUILLET_SIDE_SECONDS", QString::number(seconds + (side == "B" ? 3 : 0)));
+        env.insert("QUILLET_SIDE_LOG", home().path() + "/side " + side);
+        process->setProcessEnvironment(env);
+        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process->start(QCoreApplication::applicationFilePath(), {QStringLiteral("sideBySideChild")});
+        QVERIFY(process->waitForStarted());
+        sides << process;
+    }
+    for (const std::shared_ptr<QProcess> &process : std::as_const(sides)) {
+        QVERIFY(process->waitForFinished((seconds + 120) * 1000));
+        const QByteArray said = process->readAllStandardOutput();
+        QVERIFY2(process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0, said.constData());
+    }
+    const SideLog a = readSideLog(home().path() + "/side A");
+    const SideLog b = readSideLog(home().path() + "/side B");
+    QVERIFY2(
+        a.actions > 2 * seconds && b.actions > 2 * seconds,
+        qPrintable(
+            QStringLiteral("%1 and %2 actions: the sides did too little").arg(a.actions).arg(b.actions)));
+    QVERIFY2(a.lost.isEmpty() && b.lost.isEmpty(), qPrintable((a.lost + b.lost).join(' ')));
+
+    // What the file holds: each note's tag (its text's first word) and text.
+    cNotes file;
+    file.File = shared;
+    QVERIFY(file.Load().ok());
+    QHash<QString, QStringList> held;
+    for (const std::shared_ptr<cNote> &record : std::as_const(file.NoteArray))
+        held[record->Message.section(QLatin1Char(' '), 0, 0)] << record->Message;
+    QStringList wrong;
+    int archived = 0;
+    for (const SideLog *log : {&a, &b}) {
+        for (auto it = log->last.cbegin(); it != log->last.cend(); ++it) {
+            const QStringList there = held.take(it.key());
+            archived += it.value().isEmpty() ? 1 : 0;
+            if (it.value().isEmpty() ? !there.isEmpty() : there != QStringList{it.value()})
+                wrong << it.key() + QStringLiteral(": ") + (it.value().isEmpty() ? "archived" : it.value()) +
+                             QStringLiteral(" / ") + there.join(QStringLiteral(", "));
+        }
+    }
+    QVERIFY2(wrong.isEmpty(),
+             qPrintable(QStringLiteral("%1 of %2 notes not as their last actor left them: %3")
+                            .arg(wrong.size())
+                            .arg(a.last.size() + b.last.size())
+                            .arg(wrong.join(QStringLiteral("; ")))));
+    QVERIFY2(held.isEmpty(), qPrintable(QStringList(held.keys()).join(' '))); // nobody made these
+    QVERIFY(archived > 0);
+    qInfo("%d actions of A, %d of B; %lld notes made, %d archived, %lld in the file", a.actions, b.actions,
+          a.last.size() + b.last.size(), archived, file.NoteArray.size());
+    // A note in an archive was archived by its owner, or removed by it and taken into the other's.
+    for (const SideLog *log : {&a, &b}) {
+        for (const QString &row : log->archived) {
+            const QString tag = row.section(QLatin1Char(' '), 0, 0);
+            QVERIFY2((a.last.contains(tag) && a.last.value(tag).isEmpty()) ||
+                         (b.last.contains(tag) && b.last.value(tag).isEmpty()),
+                     qPrintable(row));
+        }
+    }
+    const QStringList beside = QDir(documents()).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(beside, QStringList{QStringLiteral("Shared notes")});
+}
+
+// One side of twoProgramsOnOneFileSideBySide, in a process of its own (a home of its own, so a data
+// folder and an archive of its own), driven by a timer from the event loop as the program is.
+void tst_NoteManager::sideBySideChild()
+{
+    const QString file = qEnvironmentVariable("QUILLET_SIDE_FILE");
+    if (file.isEmpty())
+        QSKIP("run by twoProgramsOnOneFileSideBySide in processes of their own");
+    const QString side = qEnvironmentVariable("QUILLET_SIDE_NAME");
+    const qint64 runMs = qEnvironmentVariableIntValue("QUILLET_SIDE_SECONDS") * qint64(1000);
+    QFile log(qEnvironmentVariable("QUILLET_SIDE_LOG"));
+    QVERIFY(log.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    AlertSink alerts;  // the other side's versions are told here; nobody reads them
+    zOrovSetClock({}); // both sides number their notes by the seconds of one clock
+    gPreferences::gPref().LocalPath = file;
+    QVERIFY(gArchive::gArchiveOpen().ok());
+    zOrovInit();
+    QVERIFY(iNotes());
+
+    QRandomGenerator random(side == "A" ? 1 : 2);
+    QList<std::pair<QString, std::shared_ptr<cNote>>> mine; // tag, record
+    int made = 0;
+    const auto note = [&log](const QString &what) {
+        log.write(QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + ' ' + what.toUtf8() + '\n');
+    };
+    QElapsedTimer running;
+    running.start();
+    bool done = false;
+    QTimer tick;
+    tick.setSingleShot(true);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const int roll = int(random.bounded(100));
+        mine.removeIf([&](const auto &own) {
+            if (own.second->Note)
+                return false;
+            note(QStringLiteral("lost ") + own.first);
+            return true;
+        });
+        if (roll < 30 || mine.isEmpty()) {
+            // One or two new notes, as fast as the other side makes its own.
+            for (int n = 1 + int(random.bounded(2)); n > 0; --n) {
+                const QString tag = side + QString::number(++made);
+                const QString text = tag + QStringLiteral(" v1");
+                zOrovCreateDesktopNote(0, text, QString(), QString());
+                const QList<std::shared_ptr<cNote>> records = iNotes()->NoteArray;
+                const auto record = std::find_if(records.crbegin(), records.crend(),
+                                                 [&text](const auto &held) { return held->Message == text; });
+                if (record != records.crend())
+                    mine.append({tag, *record});
+                note(QStringLiteral("add ") + tag + QLatin1Char(' ') + text);
+            }
+        } else if (roll < 60) {
+            auto &[tag, record] = mine[int(random.bounded(int(mine.size())))];
+            const int version = record->Message.section(QLatin1Char('v'), -1).toInt() + 1;
+            record->Message = tag + QStringLiteral(" v") + QString::number(version);
+            record->DateModified = gXml::gXmlFromDate(zOrovNow());
+            record->Save();
+            zOrovSave();
+            note(QStringLiteral("edit ") + tag + QLatin1Char(' ') + record->Message);
+        } else if (roll < 70) {
+            const auto [tag, record] = mine.takeAt(int(random.bounded(int(mine.size()))));
+            QVERIFY(zOrov2Archive(record));
+            zOrovDeleteOne(record->ID, false, record->Origin);
+            note(QStringLiteral("archive ") + tag);
+        } else {
+            // A place of its own for any note on this desktop.
+            const QList<FakeWindow *> shown = fakes();
+            if (!shown.isEmpty()) {
+                FakeWindow *window = shown.at(int(random.bounded(int(shown.size()))));
+                window->move(int(random.bounded(1000)), int(random.bounded(700)));
+                window->DoSavePos();
+                zOrovSave();
+            }
+        }
+        if (running.elapsed() < runMs)
+            tick.start(40 + int(random.bounded(160)));
+        else
+            done = true;
+    });
+    tick.start(0);
+    QVERIFY(waitFor([&done] { return done; }, int(runMs) + 60000));
+    zOrovSaveAll();
+    QSqlQuery rows(gArchive::ArchiveDB());
+    QVERIFY(rows.exec(QStringLiteral("SELECT xmessage FROM ") + QLatin1String(gArchive::kTableLocal)));
+    while (rows.next())
+        note(QStringLiteral("archived ") + rows.value(0).toString());
 }
 
 // A version of 5,000 notes the desktop lacks, each at a place off every screen: their windows open

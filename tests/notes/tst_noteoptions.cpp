@@ -962,7 +962,7 @@ void tst_NoteOptions::newNoteCancelled()
         QCOMPARE(made->Note->Message, typed);
     QFile file(notesPath());
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll().contains(id.toLatin1()), kept);
+    QCOMPARE(file.readAll().contains(QByteArray("<note id=\"" + id.toLatin1())), kept);
     QVERIFY(first->isVisible()); // the other note is left alone
 }
 
@@ -1041,7 +1041,7 @@ void tst_NoteOptions::otherFileOpenedWhileEditing()
     QTRY_VERIFY(!guard);
     QCOMPARE(gPreferences::gPref().LocalPath, other);
     const QByteArray old = readBytes(notesPath());
-    QCOMPARE(old.contains(id.toLatin1()), kept);
+    QCOMPARE(old.contains(QByteArray("<note id=\"" + id.toLatin1())), kept);
     const QString text = typed.isEmpty() ? (newNote ? QString() : QStringLiteral("first")) : typed;
     if (kept)
         QVERIFY2(old.contains(text.toUtf8().toBase64()), old.constData());

@@ -699,7 +699,7 @@ void tst_NoteStore::firstContentWithoutResource()
 
     QVERIFY(store.Root);
     QCOMPARE(store.NoteArray.size(), 0);
-    QCOMPARE(readBytes(notesPath()),
+    QCOMPARE(withoutVersionNames(readBytes(notesPath())),
              QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><root><notes/></root>"));
 }
 
@@ -861,7 +861,7 @@ void tst_NoteStore::removedRecordIsUnbound()
     held->Message = "late change";
     held->Save(); // writes nothing, touches no freed element
     store.Save();
-    QVERIFY(!readBytes(notesPath()).contains("1000000000001"));
+    QVERIFY(!readBytes(notesPath()).contains("<note id=\"1000000000001\""));
     QCOMPARE(held->Message, QStringLiteral("late change"));
 
     // Dropping the store unbinds what is left.
@@ -894,8 +894,17 @@ void tst_NoteStore::deleteAllKeepsOtherChildren()
     store.DeleteAllNotes();
     QVERIFY(!held->Note);
     QCOMPARE(store.NoteArray.size(), 0);
-    QCOMPARE(readBytes(notesPath()),
-             QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><root><keep/><notes/></root>"));
+    // The other child stays; the notes go, named in the list of removals for other programs.
+    pugi::xml_document written;
+    const QByteArray bytes = readBytes(notesPath());
+    QVERIFY(written.load_buffer(bytes.constData(), size_t(bytes.size())));
+    QStringList children;
+    for (pugi::xml_node child : written.document_element().children())
+        children << QString::fromUtf8(child.name());
+    QCOMPARE(children, (QStringList{"keep", "merge", "notes", "written"}));
+    QVERIFY(!written.document_element().child("notes").first_child());
+    QCOMPARE(QByteArray(written.document_element().child("merge").child("removed").attribute("id").value()),
+             QByteArray("1000000000001"));
 }
 
 void tst_NoteStore::controlCharacterInSenderKeepsFileReadable()
@@ -1042,7 +1051,12 @@ void tst_NoteStore::savedFileBytes()
     cNote::WriteReceivedForm(element, form);
     store.PutNote(element);
     QVERIFY(store.Save().ok());
-    QCOMPARE(readBytes(notesPath()), readBytes(QFINDTESTDATA("data/notes-mixed-saved.xml")));
+    // The note made here carries its birth, drawn at random when it is first written.
+    QByteArray saved = readBytes(notesPath());
+    const QRegularExpression birth(QStringLiteral(" birth=\"[0-9a-f]{16}\""));
+    QCOMPARE(QString::fromLatin1(saved).count(birth), 1);
+    saved = QString::fromLatin1(saved).remove(birth).toLatin1();
+    QCOMPARE(withoutVersionNames(saved), readBytes(QFINDTESTDATA("data/notes-mixed-saved.xml")));
 }
 
 void tst_NoteStore::failedSaveKeepsOldFileAndWarnsOnce()
@@ -1119,7 +1133,10 @@ void tst_NoteStore::staleTemporaryFilesGoAtLoad_data()
         ReplaceFile::temporaryPrefix(QStringLiteral("Quillets")) + QStringLiteral("aB3xQ9");
     QTest::newRow("interrupted-save") << marked << "cut" << 3600 << true;
     QTest::newRow("save-under-way-now") << marked << "cut" << -60 << false;
-    QTest::newRow("whole-file-with-the-mark-kept") << marked << "whole" << 3600 << false;
+    QTest::newRow("whole-file-as-the-notes-file-removed") << marked << "whole" << 3600 << true;
+    QTest::newRow("whole-file-as-a-kept-copy-removed") << marked << "whole, copied" << 3600 << true;
+    QTest::newRow("whole-other-file-becomes-a-copy") << marked << "whole other" << 3600 << true;
+    QTest::newRow("whole-other-file-under-way-now-kept") << marked << "whole other" << -60 << false;
     QTest::newRow("link-with-the-mark-not-followed") << marked << "link to a cut file" << 3600 << false;
     QTest::newRow("hard-link-with-the-mark-kept") << marked << "hard link to a cut file" << 3600 << false;
     QTest::newRow("other-length-kept") << marked.chopped(1) << "cut" << 3600 << false;
@@ -1151,7 +1168,17 @@ void tst_NoteStore::staleTemporaryFilesGoAtLoad()
     const QString leftover = home().documentsFolder() + QLatin1Char('/') + name;
     const QString outside = home().path() + QStringLiteral("/outside leftover");
     const QByteArray cut = "<?xml version=\"1.0\"?><root><no";
-    const QByteArray bytes = what == "whole" ? whole : cut;
+    // Another version's bytes, as a save of another program on the same file, cut before its rename.
+    const QByteArray other = "<root><notes>" + noteElement("1000000000002") + "</notes></root>";
+    const QByteArray bytes = what == "whole" ? whole : what.startsWith("whole") ? other : cut;
+    const auto copies = [this] {
+        return QDir(home().documentsFolder())
+            .entryList({QStringLiteral("Quillets (other version *")}, QDir::Files);
+    };
+    for (const QString &old : copies())
+        QFile::remove(home().documentsFolder() + QLatin1Char('/') + old);
+    if (what == "whole, copied")
+        writeBytes(notesPath() + QStringLiteral(" (other version 2001-01-01 00.00.00)"), other);
     writeBytes(what.contains("link") ? outside : leftover, bytes);
     if (what == "link to a cut file")
         QVERIFY(QFile::link(outside, leftover));
@@ -1177,6 +1204,16 @@ void tst_NoteStore::staleTemporaryFilesGoAtLoad()
     }
     if (what.contains("link"))
         QCOMPARE(readBytes(outside), cut);
+    // What differs from the notes file and every copy becomes a copy the user is told of; once.
+    const bool copied = what == "whole, copied" || (what == "whole other" && removed);
+    QCOMPARE(copies().size(), copied ? 1 : 0);
+    if (copied)
+        QCOMPARE(readBytes(home().documentsFolder() + QLatin1Char('/') + copies().first()), other);
+    const std::optional<cNotes::OtherVersion> told = store.takeOtherVersion();
+    QCOMPARE(bool(told), what == "whole other" && removed);
+    if (told)
+        QCOMPARE(told->leftovers,
+                 QStringList{home().documentsFolder() + QLatin1Char('/') + copies().first()});
 }
 
 // A save cut in the middle of its write (the process killed by the system, here for passing the
@@ -1606,8 +1643,8 @@ void tst_NoteStore::fileChangedByAnotherProgram_data()
     QTest::newRow("rewritten-in-place") << "in place" << third << true << false << true;
     QTest::newRow("deleted") << "delete" << none << false << true << true;
     QTest::newRow("same-bytes-renamed-over-nothing-said") << "same bytes" << none << false << false << true;
-    QTest::newRow("received-note-journal-after-rename")
-        << "rename, then journal" << third << true << false << true;
+    QTest::newRow("received-note-journal-after-rename-changed-there-taken")
+        << "rename, then journal" << third << false << false << true;
     QTest::newRow("removed-here-not-taken-back")
         << "removed here, then rename" << third << true << false << true;
     QTest::newRow("damaged-version-whole-notes-taken") << "cut" << third << true << false << true;
@@ -1683,7 +1720,7 @@ void tst_NoteStore::fileChangedByAnotherProgram()
     QCOMPARE(saved.ok(), written);
 
     const std::optional<cNotes::OtherVersion> found = store.takeOtherVersion();
-    QCOMPARE(bool(found), kept || removed);
+    QCOMPARE(bool(found), kept || removed || (written && !takenIn.isEmpty()));
     QCOMPARE(copies().size(), kept ? 1 : 0);
     if (!written) {
         // Nothing of that version was written over.
@@ -1720,6 +1757,8 @@ void tst_NoteStore::fileChangedByAnotherProgram()
     QCOMPARE(ids, expected);
     QCOMPARE(reread.GetNote(QStringLiteral("1000000000001"))->Message,
              journaled ? QStringLiteral("text of 1000000000001") : QStringLiteral("changed here"));
+    // Changed there alone, it takes their form; changed on both sides, it keeps this one.
+    QCOMPARE(readBytes(notesPath()).contains("theme=\"Changed there\""), journaled);
     // Said once: the next write finds the version it wrote.
     QVERIFY(store.Save().ok());
     QVERIFY(!store.takeOtherVersion());
@@ -1749,8 +1788,9 @@ void tst_NoteStore::otherVersionKeptOnceWhileWritesFail()
     cNotes store;
     QVERIFY(store.Load().ok());
     QVERIFY(store.Save().ok());
-    const QByteArray theirs =
-        "<root><notes>" + noteElement("1000000000001") + noteElement("1000000000003") + "</notes></root>";
+    // Their form of the first note, which is changed here too.
+    const QByteArray theirs = "<root><notes>" + noteElement("1000000000001", " files=\"there\"") +
+                              noteElement("1000000000003") + "</notes></root>";
     if (removed)
         QVERIFY(QFile::remove(notesPath()));
     else
@@ -1779,74 +1819,135 @@ void tst_NoteStore::otherVersionKeptOnceWhileWritesFail()
     QCOMPARE(store.ElementExists(QStringLiteral("1000000000003")), !removed);
 }
 
-// A version another program put in place is kept beside the file only where it holds what the notes
-// file will not: a note in another form than here, a note removed here in another form than it had,
-// a note without identifier, or what cannot be read whole; and the same bytes only once. Its new
-// notes are taken in either way, and the notes held here in another form are named.
+// A version another program put in place is merged note by note against the form each note had
+// when this store last read or wrote the file: a note only they changed takes their form (the place
+// here stays), one only changed here keeps its own, one both changed is a conflict; a note they
+// show they removed goes here too unless it changed here since; one removed here stays removed unless
+// they changed it since; two notes that only share an identifier are both kept. The version is kept
+// beside the file only where it holds what the notes file will not: a conflict, a note without
+// identifier, or what cannot be read whole; and the same conflict only once.
 void tst_NoteStore::otherVersionKeptOnlyForWhatTheFileLacks_data()
 {
     QTest::addColumn<QByteArray>("theirs"); // their notes element's content
-    QTest::addColumn<bool>("removedHere");  // the second note was removed here first
+    QTest::addColumn<QByteArray>("lists");  // their lists, before their notes element
+    QTest::addColumn<QString>("here");      // what was done here first to the notes 1 and 2
     QTest::addColumn<int>("rounds");        // how often that version is put in place
     QTest::addColumn<QStringList>("takenIn");
-    QTest::addColumn<QStringList>("differing");
+    QTest::addColumn<QStringList>("changed");
+    QTest::addColumn<QStringList>("removedThere");
+    QTest::addColumn<QStringList>("conflicts");
     QTest::addColumn<bool>("kept");
+    QTest::addColumn<QStringList>("held"); // what the store then holds, identifier: files
     const QByteArray first = noteElement("1000000000001");
     const QByteArray second = noteElement("1000000000002");
     const QByteArray third = noteElement("1000000000003");
     const QByteArray firstThere = noteElement("1000000000001", " files=\"made there\"");
     const QByteArray secondThere = noteElement("1000000000002", " files=\"made there\"");
+    const QByteArray firstRemoved =
+        "<merge><removed id=\"1000000000001\" date=\"2030-01-01T00:00:00Z\"/></merge>";
     const QStringList none;
     const QStringList thirdIn{"1000000000003"};
+    const QStringList one{"1000000000001"};
+    const QStringList both{"1000000000001:", "1000000000002:"};
+    const QStringList all{"1000000000001:", "1000000000002:", "1000000000003:"};
     QTest::newRow("same-notes-in-other-bytes-nothing-kept")
-        << first + "\n" + second << false << 1 << none << none << false;
-    QTest::newRow("a-new-note-taken-in-nothing-kept")
-        << first + second + third << false << 1 << thirdIn << none << false;
-    QTest::newRow("fewer-notes-nothing-kept") << first << false << 1 << none << none << false;
-    QTest::newRow("a-note-in-another-form-kept")
-        << firstThere + second + third << false << 1 << thirdIn << QStringList{"1000000000001"} << true;
+        << first + "\n" + second << QByteArray() << "" << 1 << none << none << none << none << false << both;
+    QTest::newRow("a-place-alone-nothing-kept")
+        << noteElement("1000000000001", " coordinates=\"20,40,180,150\"") + second << QByteArray() << "" << 1
+        << none << none << none << none << false << both;
+    QTest::newRow("a-new-note-taken-in-nothing-kept") << first + second + third << QByteArray() << "" << 1
+                                                      << thirdIn << none << none << none << false << all;
+    QTest::newRow("fewer-notes-nothing-kept")
+        << first << QByteArray() << "" << 1 << none << none << none << none << false << both;
+    QTest::newRow("a-note-changed-there-taken-nothing-kept")
+        << firstThere + second + third << QByteArray() << "" << 1 << thirdIn << one << none << none << false
+        << QStringList{"1000000000001:made there", "1000000000002:", "1000000000003:"};
+    QTest::newRow("a-note-changed-there-and-here-kept")
+        << firstThere + second + third << QByteArray() << "change 1" << 1 << thirdIn << none << none << one
+        << true << QStringList{"1000000000001:changed here", "1000000000002:", "1000000000003:"};
+    QTest::newRow("the-same-conflict-again-kept-once")
+        << firstThere + second << QByteArray() << "change 1" << 2 << none << none << none << one << true
+        << QStringList{"1000000000001:changed here", "1000000000002:"};
     QTest::newRow("removed-here-as-it-was-nothing-kept")
-        << first + second + third << true << 1 << thirdIn << none << false;
-    QTest::newRow("removed-here-changed-there-kept")
-        << first + secondThere + third << true << 1 << thirdIn << none << true;
+        << first + second + third << QByteArray() << "remove 2" << 1 << thirdIn << none << none << none
+        << false << QStringList{"1000000000001:", "1000000000003:"};
+    QTest::newRow("removed-here-changed-there-taken-back")
+        << first + secondThere + third << QByteArray() << "remove 2" << 1
+        << QStringList{"1000000000002", "1000000000003"} << none << none << none << false
+        << QStringList{"1000000000001:", "1000000000002:made there", "1000000000003:"};
+    QTest::newRow("removed-there-removed-here") << second << firstRemoved << "" << 1 << none << none << one
+                                                << none << false << QStringList{"1000000000002:"};
+    QTest::newRow("removed-there-changed-here-stays")
+        << second << firstRemoved << "change 1" << 1 << none << none << none << none << false
+        << QStringList{"1000000000001:changed here", "1000000000002:"};
+    QTest::newRow("same-identifier-made-here-both-kept")
+        << first + second + noteElement("1000000000005", " files=\"made there\"") << QByteArray() << "make 5"
+        << 1 << QStringList{"1000000000005"} << none << none << none << false
+        << QStringList{"1000000000001:", "1000000000002:", "1000000000006:made here",
+                       "1000000000005:made there"};
     QTest::newRow("a-note-without-identifier-kept")
-        << first + second + "<note message=\"" + QByteArray("nameless").toBase64() + "\"/>" << false << 1
-        << none << none << true;
-    QTest::newRow("cut-version-kept")
-        << first + third + "<note id=\"100000" << false << 1 << thirdIn << none << true;
-    QTest::newRow("the-same-bytes-again-kept-once")
-        << firstThere + second << false << 2 << none << QStringList{"1000000000001"} << true;
+        << first + second + "<note message=\"" + QByteArray("nameless").toBase64() + "\"/>" << QByteArray()
+        << "" << 1 << none << none << none << none << true << both;
+    QTest::newRow("cut-version-kept") << first + third + "<note id=\"100000" << QByteArray() << "" << 1
+                                      << thirdIn << none << none << none << true << all;
 }
 
 void tst_NoteStore::otherVersionKeptOnlyForWhatTheFileLacks()
 {
     QFETCH(QByteArray, theirs);
-    QFETCH(bool, removedHere);
+    QFETCH(QByteArray, lists);
+    QFETCH(QString, here);
     QFETCH(int, rounds);
     QFETCH(QStringList, takenIn);
-    QFETCH(QStringList, differing);
+    QFETCH(QStringList, changed);
+    QFETCH(QStringList, removedThere);
+    QFETCH(QStringList, conflicts);
     QFETCH(bool, kept);
+    QFETCH(QStringList, held);
     const QString folder = QFileInfo(notesPath()).absolutePath();
     const auto copies = [&folder] {
         return QDir(folder).entryList({QStringLiteral("Quillets (other version *")}, QDir::Files);
     };
     for (const QString &old : copies())
         QFile::remove(folder + "/" + old);
-    writeBytes(notesPath(), "<root><notes>" + noteElement("1000000000001") + noteElement("1000000000002") +
-                                "</notes></root>");
+    writeBytes(notesPath(), "<root><notes>" + noteElement("1000000000001", " coordinates=\"20,40,180,86\"") +
+                                noteElement("1000000000002") + "</notes></root>");
     cNotes store;
     QVERIFY(store.Load().ok());
-    if (removedHere)
+    if (here == "remove 2")
         QVERIFY(store.DeleteNote(QStringLiteral("1000000000002")).ok());
-    QVERIFY(store.Save().ok());
+    if (here == "change 1") {
+        store.GetNote(QStringLiteral("1000000000001"))->Files = QStringLiteral("changed here");
+        store.GetNote(QStringLiteral("1000000000001"))->Save();
+    }
+    if (here == "make 5") {
+        // Made here in the same second as one there, and not yet written.
+        cNote made;
+        made.ID = QStringLiteral("1000000000005");
+        made.Files = QStringLiteral("made here");
+        made.Note = store.CreateNote();
+        made.WriteStoredForm(made.Note, cNote::StoredForm::Whole);
+        store.PutNote(made.Note);
+    } else {
+        QVERIFY(store.Save().ok());
+    }
     const bool cut = theirs.endsWith("100000");
-    const QByteArray version = "<root><notes>" + theirs + (cut ? "" : "</notes></root>");
+    const QByteArray version = "<root>" + lists + "<notes>" + theirs + (cut ? "" : "</notes></root>");
+    const auto idsOf = [](const QList<std::shared_ptr<cNote>> &records) {
+        QStringList ids;
+        for (const std::shared_ptr<cNote> &record : records)
+            ids << record->ID;
+        return ids;
+    };
     for (int round = 0; round < rounds; ++round) {
         QVERIFY(FileIO::writeFileAtomically(notesPath(), version).isEmpty());
         QVERIFY(store.Save().ok());
         const std::optional<cNotes::OtherVersion> found = store.takeOtherVersion();
-        // Nothing said of a version that holds nothing the notes here lack.
-        QCOMPARE(bool(found), kept || !takenIn.isEmpty());
+        // Nothing said of a version that holds nothing the notes here lack, nor of the same
+        // conflict again.
+        const bool told =
+            round == 0 && (kept || !takenIn.isEmpty() || !changed.isEmpty() || !removedThere.isEmpty());
+        QCOMPARE(bool(found), told);
         QCOMPARE(copies().size(), kept ? 1 : 0);
         if (!found)
             continue;
@@ -1856,17 +1957,20 @@ void tst_NoteStore::otherVersionKeptOnlyForWhatTheFileLacks()
             QCOMPARE(found->copies.first(), folder + "/" + copies().first());
             QCOMPARE(readBytes(found->copies.first()), version);
         }
-        QStringList ids;
-        for (const std::shared_ptr<cNote> &record : found->takenIn)
-            ids << record->ID;
-        QCOMPARE(ids, round == 0 ? takenIn : QStringList());
-        QCOMPARE(found->differing, differing);
+        QCOMPARE(idsOf(found->takenIn), takenIn);
+        QCOMPARE(idsOf(found->changed), changed);
+        QCOMPARE(idsOf(found->removedThere), removedThere);
+        QCOMPARE(found->conflicts, conflicts);
     }
     // The file holds the notes here, with those taken in.
     QCOMPARE(readBytes(notesPath()), store.documentBytes());
-    QVERIFY(!readBytes(notesPath()).contains("made there"));
-    for (const QString &id : takenIn)
-        QVERIFY(store.ElementExists(id));
+    QStringList holds;
+    for (const std::shared_ptr<cNote> &record : std::as_const(store.NoteArray))
+        holds << record->ID + ":" + record->Files;
+    QCOMPARE(holds, held);
+    // The place of note 1 on this desktop stays, whatever theirs says.
+    if (held.first().startsWith("1000000000001"))
+        QCOMPARE(store.GetNote(QStringLiteral("1000000000001"))->Coordinates, QStringLiteral("20,40,180,86"));
 }
 
 // The take-in of a version of thousands of notes looks each one up by its identifier: four times
@@ -1879,7 +1983,7 @@ void tst_NoteStore::otherVersionTakeInCostsLinearTime()
         for (int i = 0; i < count; ++i) {
             const QByteArray held = QByteArray::number(1000000000000LL + i);
             ours += noteElement(held);
-            // Every other one in another form there, and as many new ones.
+            // Every other one changed there, and as many new ones.
             theirs += noteElement(held, i % 2 ? " files=\"there\"" : "") +
                       noteElement(QByteArray::number(2000000000000LL + i));
         }
@@ -1894,7 +1998,7 @@ void tst_NoteStore::otherVersionTakeInCostsLinearTime()
         const bool saved = store.Save().ok();
         const qint64 elapsed = QuilletTest::threadCpuNs() - start;
         const std::optional<cNotes::OtherVersion> found = store.takeOtherVersion();
-        if (!saved || !found || found->takenIn.size() != count || found->differing.size() != count / 2)
+        if (!saved || !found || found->takenIn.size() != count || found->changed.size() != count / 2)
             return qint64(-1);
         return elapsed;
     };
@@ -2113,7 +2217,10 @@ void tst_NoteStore::keptCopiesNoWiderThanTheNotesFile()
     cNotes store;
     QVERIFY(store.Load().ok());
     QVERIFY(store.Save().ok());
-    // Their version holds the note in another form, so it is kept whole.
+    // The note is changed here and there, so their version is kept whole.
+    QCOMPARE(store.NoteArray.size(), 1);
+    store.NoteArray.first()->Message = QStringLiteral("changed here");
+    store.NoteArray.first()->Save();
     const QString version = folder + QStringLiteral("/.Quillets.theirs");
     writeBytes(version, "<root><notes>" + noteElement("1000000000001", " files=\"made there\"") +
                             noteElement("1000000000003") + "</notes></root>");

@@ -62,9 +62,7 @@ namespace {
 // Whether the note windows find a compositor (per-pixel transparency) from now on.
 void useCompositor(bool composited)
 {
-    wNoteHooks().compositorRunning = [composited] {
-        return composited;
-    };
+    useCompositor(composited);
 }
 
 // The opening's tests run once more on the test environment's X server (QUILLET_NOTEWINDOW_ON_X11),
@@ -226,6 +224,8 @@ private slots:
     void lookAlikeNotesShareOnePicture();
     void pictureAtThePixelRatio_data();
     void pictureAtThePixelRatio();
+    void windowImageInOnePass_data();
+    void windowImageInOnePass();
     void textAtFirstPaintLooksTheSame_data();
     void textAtFirstPaintLooksTheSame();
     void textDrawnAheadLooksTheSame_data();
@@ -282,6 +282,7 @@ private slots:
     void openingKeepsTheStackWhenTheLastShownGoes();
     void openingHiddenNoteShowsItsColourUntilPainted();
     void openingCompositedNotesShowTheirPictureBeforeTheirPaint();
+    void firstPaintShowsTheFirstLook();
     void faceBuiltOnceAndDueOnlyWithADate_data();
     void faceBuiltOnceAndDueOnlyWithADate();
     void alarmRepeatsAndBlocks();
@@ -1396,9 +1397,7 @@ void tst_NoteWindow::lookAlikeNotesShareOnePicture()
 {
     QFETCH(bool, composited);
     useCompositor(composited);
-    wNoteHooks().buildFace = [](QImage &face, QImage &mask, const cTheme &theme, const cNote &note, bool in) {
-        gNoteBuild::gNoteBuildFaceShared(face, mask, theme, note, in);
-    };
+    wNoteHooks().buildFace = wNoteServices::programFace;
     std::vector<std::unique_ptr<wNote>> notes;
     for (const char *text : {"alpha", "bravo"}) {
         notes.push_back(std::make_unique<wNote>());
@@ -1424,6 +1423,50 @@ void tst_NoteWindow::lookAlikeNotesShareOnePicture()
              alpha.withText(alpha.shownPicture()).convertToFormat(QImage::Format_ARGB32_Premultiplied));
 }
 
+void tst_NoteWindow::windowImageInOnePass_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<int>("light");
+    QTest::newRow("aqua-lit") << "Aqua" << 1;
+    QTest::newRow("candy") << "Candy" << -1;
+    QTest::newRow("border-lit") << "Border" << 0;
+    QTest::newRow("empty-hovered") << "Empty" << -1;
+}
+
+// Shown per pixel, a note's window image is made in one pass by the program's face builder, no
+// face and mask made: it is what composing them would make.
+void tst_NoteWindow::windowImageInOnePass()
+{
+    QFETCH(QString, type);
+    QFETCH(int, light);
+    useCompositor(true);
+    wNoteHooks().buildFace = wNoteServices::programFace;
+    wNote window;
+    window.Note = std::make_shared<cNote>();
+    window.Note->Coordinates = QStringLiteral("100,100,200,0");
+    window.Note->From = QStringLiteral("Anna");
+    window.Note->Message = QStringLiteral("text");
+    window.DoFirstShow();
+    window.Theme.stickytype = type;
+    window.Theme.stickycolor = QColor(200, 120, 60);
+    window.Theme.stickytransparancy = 30;
+    window.Theme.stickylighteffect = light >= 0;
+    window.Theme.stickylighteffecttype = std::max(0, light);
+    window.Theme.headershow = window.Theme.headerrecipientshow = window.Theme.headerseparatorshow = true;
+    window.Theme.headerseparatortype = QStringLiteral("Line");
+    window.MouseIsEntered = true; // its picture stays after a paint
+    window.show();
+    window.DoDrawFrontSide(0, 0);
+    QVERIFY(window.winpic.isNull());
+    QVERIFY(window.winpicmask.isNull());
+    const double ratio = window.devicePixelRatioF();
+    const QSize pixels = gNoteBuild::gNoteBuild_ScaledSize(window.width(), window.height(), ratio);
+    QImage face = gNoteBuild::gNoteBuild_NewFace(pixels.width(), pixels.height(), ratio);
+    QImage mask = gNoteBuild::gNoteBuild_NewMask(pixels.width(), pixels.height(), ratio);
+    gNoteBuild::gNoteBuildFace(face, mask, window.Theme, *window.Note, true);
+    QCOMPARE(window.shownPicture(), gNoteBuild::gNoteBuild_Compose(face, mask));
+}
+
 void tst_NoteWindow::pictureAtThePixelRatio_data()
 {
     QTest::addColumn<bool>("composited");
@@ -1439,9 +1482,7 @@ void tst_NoteWindow::pictureAtThePixelRatio()
 {
     QFETCH(bool, composited);
     useCompositor(composited);
-    wNoteHooks().buildFace = [](QImage &face, QImage &mask, const cTheme &theme, const cNote &note, bool in) {
-        gNoteBuild::gNoteBuildFaceShared(face, mask, theme, note, in);
-    };
+    wNoteHooks().buildFace = wNoteServices::programFace;
     wNote window;
     window.Note = std::make_shared<cNote>();
     window.Note->Coordinates = QStringLiteral("100,100,200,0");
@@ -3015,6 +3056,45 @@ void tst_NoteWindow::openingCompositedNotesShowTheirPictureBeforeTheirPaint()
         const quint32 drawn =
             reinterpret_cast<const QRgb *>(picture.constScanLine(at.y()))[at.x()] & 0xffffffu;
         QCOMPARE(pixelOnX11(*window, at.x(), at.y()), drawn);
+    }
+}
+
+// Notes drawn with per-pixel alpha and opened at start-up: on an X11 display, whose server shows
+// each window's look until its first paint, that paint shows the very picture the look drew (the
+// text drawn once, not again for the paint), as a paint of its own would draw it; where the window
+// system shows no look, none is drawn ahead, and the first paint draws the text.
+void tst_NoteWindow::firstPaintShowsTheFirstLook()
+{
+    useCompositor(true);
+    const bool looksShown = QGuiApplication::platformName() == QLatin1String("xcb");
+    struct FirstPaints : QObject
+    {
+        QHash<const QObject *, QImage> drawnBefore; // at each note's first paint
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            auto *window = qobject_cast<wNote *>(watched);
+            if (event->type() == QEvent::Paint && window && !drawnBefore.contains(window))
+                drawnBefore.insert(window, window->m_textPicture);
+            return false;
+        }
+    } paints;
+    qApp->installEventFilter(&paints);
+    const auto uninstall = qScopeGuard([&paints] { qApp->removeEventFilter(&paints); });
+    constexpr int kNotes = 6;
+    startWithGrid(kNotes, 180, 3, 200, 150);
+    bool opened = false;
+    zOrovGlobals::zOrovLoad(true, [&opened] { opened = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(opened, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(paints.drawnBefore.size(), qsizetype(kNotes), 20000);
+    for (const QPointer<NoteWindowBase> &shown : zOrovGlobals::zOrovWindows()) {
+        auto *window = qobject_cast<wNote *>(shown.data());
+        QVERIFY(window && window->isVisible());
+        const QImage look = paints.drawnBefore.value(window);
+        QCOMPARE(!look.isNull(), looksShown);
+        if (looksShown) {
+            QVERIFY(window->m_textDrawnAhead);
+            QCOMPARE(window->grab().toImage().convertToFormat(look.format()), look);
+        }
     }
 }
 

@@ -178,6 +178,8 @@ private slots:
     void defaultRowFollowsPrimaryScreen();
     void receivedNotePlacedAsAPass_data();
     void receivedNotePlacedAsAPass();
+    void madeNotePlacedAsAPass_data();
+    void madeNotePlacedAsAPass();
     void receivedStreamOpensWhenItPauses_data();
     void receivedStreamOpensWhenItPauses();
     void takenInNotesOpenInTheirPlaces();
@@ -959,6 +961,14 @@ void tst_Placement::defaultRowFollowsPrimaryScreen()
     QCOMPARE(gLayers::gLayersFallbackRow().split(kSep).at(3).toInt(), full.left() + 20);
 }
 
+// Stored notes the rows of the received, made and streamed notes start with: two of rows layers,
+// one created after the other, and one of a loose layer.
+const QString kHomeNote = "<note id=\"1000000000001\" category=\"Home\" coordinates=\"0,0,160,100\" "
+                          "datecreated=\"2020-01-01 00:00:01\"/>";
+const QString kWorkNote = "<note id=\"1000000000003\" category=\"work\" coordinates=\"0,0,160,100\" "
+                          "datecreated=\"2020-01-01 00:00:03\"/>";
+const QString kSideNote = "<note id=\"1000000000005\" category=\"Side\" coordinates=\"500,300,80,80\"/>";
+
 // Where each note's window stands and its number in display order, by identifier.
 using Places = QMap<QString, std::pair<QPoint, int>>;
 
@@ -975,11 +985,9 @@ void tst_Placement::receivedNotePlacedAsAPass_data()
     QTest::addColumn<QStringList>("stored");
     QTest::addColumn<QString>("received"); // category, date created, coordinates
     QTest::addColumn<bool>("opensInPlace");
-    const QString d1 = "<note id=\"1000000000001\" category=\"Home\" coordinates=\"0,0,160,100\" "
-                       "datecreated=\"2020-01-01 00:00:01\"/>";
-    const QString d3 = "<note id=\"1000000000003\" category=\"work\" coordinates=\"0,0,160,100\" "
-                       "datecreated=\"2020-01-01 00:00:03\"/>";
-    const QString side = "<note id=\"1000000000005\" category=\"Side\" coordinates=\"500,300,80,80\"/>";
+    const QString d1 = kHomeNote;
+    const QString d3 = kWorkNote;
+    const QString side = kSideNote;
     // A received note used to open where its sender kept it and be moved by a pass over every note.
     QTest::newRow("last-of-its-layer")
         << QStringList{d1, d3, side} << "Home|2020-01-01 00:00:04|700,600,160,100" << true;
@@ -1067,6 +1075,52 @@ void tst_Placement::receivedNotePlacedAsAPass()
     QCOMPARE(placesNow(), pass);
 }
 
+void tst_Placement::madeNotePlacedAsAPass_data()
+{
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<QString>("category");
+    const QString d1 = kHomeNote;
+    const QString d3 = kWorkNote;
+    const QString side = kSideNote;
+    // A note made by a caller (the scripting entry) used to open where the pointer was and be moved by
+    // a pass over every note; made now, it sorts after the others of its layer.
+    QTest::newRow("last-of-its-layer") << QStringList{d1, d3, side} << "Home";
+    QTest::newRow("first-of-a-layer-before-the-others") << QStringList{d1, d3} << "Other";
+    QTest::newRow("random-area") << QStringList{d1, side} << "Far";
+}
+
+// A note made for a caller takes the place a pass would give it, without a pass, and is on the disk
+// (in the journal beside the notes file) when its caller is answered.
+void tst_Placement::madeNotePlacedAsAPass()
+{
+    QFETCH(QStringList, stored);
+    QFETCH(QString, category);
+    gLayers::LayerTable layers = gLayers::Layers();
+    layers.append({"Scatter", "0", "0", "0", "600", "400", "300", "200", "0", "0", "V"});
+    gLayers::gLayersReplaceAll(layers);
+    CategoriesGlobals::CategoriesReplaceAll({"Home", "Work", "Side", "Far"},
+                                            {"Rows", "rows", "Loose", "Scatter"}, {});
+    startWith(stored);
+    const Places before = placesNow();
+    QList<NoteWindowBase *> moved;
+    zOrovSetPlacementHook([&moved](NoteWindowBase *window) { moved << window; });
+    std::optional<StoreResult> saved;
+    zOrovCreateDesktopNoteThen(0, QStringLiteral("made for a caller"), category, QString(),
+                               [&saved](const StoreResult &result) { saved = result; });
+    QTRY_VERIFY(saved.has_value());
+    QVERIFY2(saved->ok(), qPrintable(saved->error));
+    const QString id = iNotes()->NoteArray.last()->ID;
+    QFile journal(NotesJournal::pathFor(notesPath()));
+    QVERIFY(journal.open(QIODevice::ReadOnly) && journal.readAll().contains(id.toUtf8()));
+    // Opened in its place: no pass moved it or another, and a pass now leaves every note where it is.
+    QCOMPARE(moved.size(), 0);
+    const Places made = placesNow();
+    QCOMPARE(made.size(), before.size() + 1);
+    zOrovPosition(false);
+    QCOMPARE(moved.size(), 0);
+    QCOMPARE(placesNow(), made);
+}
+
 void tst_Placement::receivedStreamOpensWhenItPauses_data()
 {
     QTest::addColumn<int>("notes");
@@ -1082,8 +1136,7 @@ void tst_Placement::receivedStreamOpensWhenItPauses()
 {
     QFETCH(int, notes);
     QFETCH(int, everyMs);
-    const QString d1 = "<note id=\"1000000000001\" category=\"Home\" coordinates=\"0,0,160,100\" "
-                       "datecreated=\"2020-01-01 00:00:01\"/>";
+    const QString d1 = kHomeNote;
     startWith({d1});
     QCOMPARE(windows().size(), 1);
     QList<NoteWindowBase *> moved;

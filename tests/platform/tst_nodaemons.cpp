@@ -69,8 +69,10 @@ void tst_NoDaemons::secretsKeptInMemoryAndToldOnce()
 
 void tst_NoDaemons::serviceDiscoveryUnavailableAndLoggedOnce()
 {
-    // The local network transport asks again at every scheduler firing: one line in all.
+    // The local network transport asks again at every scheduler firing: one line in all. Whether
+    // the daemon answers is found out off the main thread: known soon after the first question.
     MessageLog log;
+    QTRY_VERIFY(!DnsServiceDiscovery::available());
     for (int i = 0; i < 3; ++i)
         QVERIFY(!DnsServiceDiscovery::available());
 

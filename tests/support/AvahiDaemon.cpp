@@ -22,9 +22,21 @@ bool answers()
 
 bool AvahiDaemon::start()
 {
-    const QString config = qEnvironmentVariable("QUILLET_OWN_AVAHI_CONF");
+    QString config = qEnvironmentVariable("QUILLET_OWN_AVAHI_CONF");
     if (config.isEmpty() || m_process.state() != QProcess::NotRunning)
         return false;
+    if (!m_serverSettings.isEmpty()) {
+        if (m_config.isEmpty()) {
+            // Beside the one own-dnssd.sh wrote, in the folder it removes at the end.
+            m_config = config + QStringLiteral(".own");
+            QByteArray text = readBytes(config);
+            const QByteArray settings =
+                "[server]\n" + m_serverSettings.join(QLatin1Char('\n')).toUtf8() + '\n';
+            text.replace(QByteArrayLiteral("[server]\n"), settings);
+            writeBytes(m_config, text);
+        }
+        config = m_config;
+    }
     m_process.setStandardOutputFile(QProcess::nullDevice());
     m_process.setStandardErrorFile(QProcess::nullDevice());
     m_process.start(QStringLiteral("avahi-daemon"),

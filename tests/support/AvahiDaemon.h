@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QProcess>
+#include <QStringList>
 
 namespace QuilletTest {
 
@@ -10,7 +11,8 @@ namespace QuilletTest {
 class AvahiDaemon
 {
 public:
-    AvahiDaemon() = default;
+    // serverSettings go into the configuration's [server] part ("cache-entries-max=16384").
+    explicit AvahiDaemon(const QStringList &serverSettings = {}) : m_serverSettings(serverSettings) {}
     ~AvahiDaemon() { stop(); }
     Q_DISABLE_COPY_MOVE(AvahiDaemon)
 
@@ -20,6 +22,8 @@ public:
     bool stop();
 
 private:
+    QStringList m_serverSettings;
+    QString m_config; // the configuration with those settings, written at the first start
     QProcess m_process;
 };
 

@@ -285,6 +285,12 @@ QByteArray readBytes(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+QByteArray withoutVersionNames(const QByteArray &notesFile)
+{
+    static const QRegularExpression written(QStringLiteral("<written[^>]*/>|<written[^>]*>.*?</written>"));
+    return QString::fromUtf8(notesFile).remove(written).toUtf8();
+}
+
 void writeBytes(const QString &path, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -355,14 +361,14 @@ void runOnPrivateSystemBus(const QString &testFunction, const QString &childVari
     runOnPrivateBus(testFunction, childVariable, true);
 }
 
-void runWithOwnDnsSd(const QString &testFunction, const QString &childVariable)
+void runWithOwnDnsSd(const QString &testFunction, const QString &childVariable, const QString &childValue)
 {
     if (qEnvironmentVariableIsEmpty("QUILLET_TEST_ENV"))
         QSKIP("needs scripts/test-env.sh (root, for a network namespace of its own)");
     const QString support = QStringLiteral(QUILLET_TEST_SUPPORT_DIR);
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(childVariable, QStringLiteral("1"));
+    env.insert(childVariable, childValue);
     // glibc's malloc fills what it hands out, so a library that reads memory it never set (as
     // Avahi's compatibility layer did when its daemon went) fails there every time, not now and then.
     env.insert(QStringLiteral("MALLOC_PERTURB_"), QStringLiteral("165"));

@@ -96,6 +96,9 @@ qint64 threadCpuNs();
 QString readText(const QString &path);
 // The whole file's bytes; empty when missing.
 QByteArray readBytes(const QString &path);
+// A notes file's bytes without the name of its version and the versions it names as merged (the
+// "written" element after the notes, which changes at every write).
+QByteArray withoutVersionNames(const QByteArray &notesFile);
 // Writes bytes as the whole file, making its folder first; a failure fails the running test.
 void writeBytes(const QString &path, const QByteArray &bytes);
 
@@ -111,8 +114,9 @@ void runOnPrivateSystemBus(const QString &testFunction, const QString &childVari
 // avahi-daemon configuration of its own; AvahiDaemon starts and stops that daemon), on a session
 // bus and keyring of its own as run-test.sh gives: the child may stop its daemon while the tests
 // beside it keep the test environment's. The child's malloc fills new memory (MALLOC_PERTURB_).
-// Skips outside scripts/test-env.sh.
-void runWithOwnDnsSd(const QString &testFunction, const QString &childVariable);
+// The child's variable holds childValue (a row's name, say). Skips outside scripts/test-env.sh.
+void runWithOwnDnsSd(const QString &testFunction, const QString &childVariable,
+                     const QString &childValue = QStringLiteral("1"));
 
 // The contrast ratio of two colours by their relative luminance (1 to 21; text wants 3 or more).
 double contrast(const QColor &a, const QColor &b);

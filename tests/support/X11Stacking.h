@@ -3,11 +3,14 @@
 // What the tests on an X server with a window manager ask of the X server directly.
 #include <xcb/xcb.h>
 
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QList>
 #include <QWidget>
 
 #include <cstdlib>
+
+#include <poll.h>
 
 namespace QuilletTest {
 
@@ -28,18 +31,20 @@ inline xcb_atom_t atom(xcb_connection_t *c, const char *name)
 // Asks the window manager, after everything this program asked of the X server so far, for the
 // frame of a window it does not manage. It handles its requests in turn, so once the answer is
 // there, every map it was asked for before was handled, its placement of the window included.
+// On a connection of the test's own, the answer is waited for there (waitForAnswer), which runs
+// none of the program's event loop.
 class WindowManagerSync
 {
 public:
-    WindowManagerSync()
+    explicit WindowManagerSync(xcb_connection_t *own = nullptr) : m_c(own ? own : x11Connection())
     {
-        auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-        m_c = x11->connection();
         const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data;
         m_root = screen->root;
         m_probe = xcb_generate_id(m_c);
+        const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
         xcb_create_window(m_c, XCB_COPY_FROM_PARENT, m_probe, m_root, 0, 0, 1, 1, 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, own ? XCB_CW_EVENT_MASK : 0,
+                          own ? &events : nullptr);
         m_request = atom(m_c, "_NET_REQUEST_FRAME_EXTENTS");
         m_extents = atom(m_c, "_NET_FRAME_EXTENTS");
     }
@@ -66,6 +71,26 @@ public:
         const bool there = reply && reply->value_len == 4;
         std::free(reply);
         return there;
+    }
+    // Whether the answer to the last ask came within the time (on a connection of the test's own).
+    bool waitForAnswer(int ms)
+    {
+        const QDeadlineTimer deadline(ms);
+        while (!deadline.hasExpired()) {
+            while (xcb_generic_event_t *event = xcb_poll_for_event(m_c)) {
+                const auto *property = reinterpret_cast<const xcb_property_notify_event_t *>(event);
+                const bool answer = (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY &&
+                                    property->window == m_probe && property->atom == m_extents &&
+                                    property->state == XCB_PROPERTY_NEW_VALUE;
+                std::free(event);
+                if (answer)
+                    return true;
+            }
+            pollfd readable{xcb_get_file_descriptor(m_c), POLLIN, 0};
+            if (poll(&readable, 1, int(deadline.remainingTime())) < 0 || xcb_connection_has_error(m_c))
+                return false;
+        }
+        return false;
     }
 
 private:

@@ -3,10 +3,11 @@
 # scripts/test-env.sh on a veth pair), a system bus of its own and an empty /run/avahi-daemon, where
 # the command starts, stops and starts again an avahi-daemon with the configuration named in
 # QUILLET_OWN_AVAHI_CONF (QuilletTest::AvahiDaemon does); with QUILLET_OWN_DNSSD_IPV6_ONLY set, the
-# pair has IPv6 addresses only and the daemon speaks IPv6 alone. A test that stops its daemon so leaves
-# the test environment's daemon, and the tests that use it beside this one, alone. Needs root (as
-# inside scripts/test-env.sh). At the end every process left in the namespace, all started here, is
-# stopped by its process id.
+# pair has IPv6 addresses only and the daemon speaks IPv6 alone; a second computer's namespace, bus
+# and daemon may come beside it (QuilletTest::SecondComputer, which takes qv1 there). A test that
+# stops its daemon so leaves the test environment's daemon, and the tests that use it beside this
+# one, alone. Needs root (as inside scripts/test-env.sh). At the end every process left in the
+# namespace, all started here, is stopped by its process id.
 #
 #   tests/support/own-dnssd.sh command [arguments...]
 set -eu
@@ -19,6 +20,13 @@ fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/quillet-own-dnssd.XXXXXX")
 cleanup() {
     set +e
+    # A second computer's namespace (QuilletTest::SecondComputer) and what still runs there.
+    for name in $(ip netns list 2>/dev/null | sed -n 's/^\(quillet-second-[0-9]*\).*/\1/p'); do
+        for pid in $(ip netns pids "$name" 2>/dev/null); do
+            kill "$pid" 2>/dev/null
+        done
+        ip netns delete "$name" 2>/dev/null
+    done
     own=$(readlink /proc/$$/ns/net)
     for entry in /proc/[0-9]*; do
         pid=${entry#/proc/}

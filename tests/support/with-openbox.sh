@@ -1,8 +1,9 @@
 #!/bin/sh
 # Runs a command on an X server of its own (Xvfb, 1280x800) with openbox managing its windows, as
 # a desktop does: a window manager may place, move and stack what it maps. The command finds the
-# display in QUILLET_X11_DISPLAY and QUILLET_WINDOW_MANAGER=openbox. Without Xvfb or openbox the
-# command runs as it is (its tests then skip).
+# display in QUILLET_X11_DISPLAY, QUILLET_WINDOW_MANAGER=openbox and openbox's process in
+# QUILLET_WINDOW_MANAGER_PID (a test may stop it for a moment, as a busy machine holds it). Without
+# Xvfb or openbox the command runs as it is (its tests then skip).
 #
 #   tests/support/with-openbox.sh command [arguments...]
 set -u
@@ -13,7 +14,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/quillet-openbox.XXXXXX") || exec "$@"
 xvfb=""
 wm=""
 cleanup() {
-    [ -n "$wm" ] && kill "$wm" 2>/dev/null
+    [ -n "$wm" ] && kill -CONT "$wm" 2>/dev/null && kill "$wm" 2>/dev/null
     [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
     rm -rf "$work"
 }
@@ -48,7 +49,7 @@ until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
     sleep 0.05
 done
 
-export QUILLET_X11_DISPLAY="$DISPLAY" QUILLET_WINDOW_MANAGER=openbox
+export QUILLET_X11_DISPLAY="$DISPLAY" QUILLET_WINDOW_MANAGER=openbox QUILLET_WINDOW_MANAGER_PID="$wm"
 unset DISPLAY
 status=0
 "$@" || status=$?

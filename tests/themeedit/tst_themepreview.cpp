@@ -210,7 +210,7 @@ void tst_ThemePreview::previewRepaintsWhatItBuilt()
         return picture;
     };
     const QImage before = shown();
-    const qint64 face = editor->cvExample->winpic.cacheKey(); // made anew at every face build
+    const qint64 face = editor->cvExample->windowImage.cacheKey(); // made anew at every face build
     built.clear();
     if (change == QLatin1String("preset")) {
         QTest::mouseClick(editor->cvPresetColor1, Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
@@ -220,7 +220,7 @@ void tst_ThemePreview::previewRepaintsWhatItBuilt()
     }
     const QImage after = shown();
     QCOMPARE(shown(), after);
-    QCOMPARE(editor->cvExample->winpic.cacheKey() != face, faceBuilt);
+    QCOMPARE(editor->cvExample->windowImage.cacheKey() != face, faceBuilt);
     QCOMPARE(after != before, faceBuilt);
 }
 

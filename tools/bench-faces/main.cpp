@@ -1,7 +1,7 @@
 // Times what a note window paints, like against like, in alternating rounds (a load that comes and
 // goes weighs on both alike; each round gives one ratio):
-// - the face builders as a note window runs them (face and shape of a bundled theme, composed into
-//   the window image) against the least that shows what the face shows: one write per pixel of the
+// - the face as a note window builds it (the window image of a bundled theme's face and shape, made
+//   in one pass) against the least that shows what the face shows: one write per pixel of the
 //   window image, plus what its see-through effects add (the opacity of its outline and of what
 //   lets the desktop through, a light's sheen), laid in from kept pictures (FaceFloor.h);
 // - the whole note paint (that face, the note's header and text drawn on it from what the note
@@ -45,7 +45,8 @@ constexpr const char *kUsage =
     "Usage: bench-faces [--rounds N] [--small] [--type NAME] [--help]\n"
     "Times every face type of the bundled themes at 160x120, 352x120 and 1920x1080, in N\n"
     "alternating rounds (default 15), in this thread's processor time, like against like:\n"
-    "- the face (face, shape and the composed window image, as a note window builds it) against\n"
+    "- the face (the window image of face and shape, made in one pass as a note window makes it)\n"
+    "  against\n"
     "  the least that shows what it shows, read off the window image it made: one write per pixel\n"
     "  of the window image, then what its see-through effects add, the kept opacity of its outline\n"
     "  and of all that lets the desktop through laid in, and a kept sheen laid over where the theme\n"
@@ -148,13 +149,10 @@ void leastNote(QImage &window, const FaceFloor::FaceLeast &least, const FaceFloo
     text.draw(p);
 }
 
-// What a note window does for its face: fresh pictures, the builder, the window image.
+// What a note window does for its face: the window image of its face and shape, made in one pass.
 QImage faceOf(const cTheme &theme, const cNote &note, int w, int h)
 {
-    QImage face = gNoteBuild::gNoteBuild_NewFace(w, h);
-    QImage mask = gNoteBuild::gNoteBuild_NewMask(w, h);
-    gNoteBuild::gNoteBuildFace(face, mask, theme, note, false);
-    return gNoteBuild::gNoteBuild_Compose(std::move(face), mask);
+    return gNoteBuild::gNoteBuild_Window(theme, note, w, h);
 }
 
 // The whole paint of a note window: its face, then its header and text drawn over it from what

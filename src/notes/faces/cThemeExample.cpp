@@ -36,8 +36,7 @@ void cThemeExample::DoDraw(QPainter &g)
     const QPaintDevice *target = g.paintEngine() ? g.paintEngine()->paintDevice() : nullptr;
     const double ratio = target ? target->devicePixelRatio() : devicePixelRatioF();
     const QSize pixels = gNoteBuild::gNoteBuild_ScaledSize(width(), height(), ratio);
-    winpic = gNoteBuild::gNoteBuild_NewFace(pixels.width(), pixels.height(), ratio);
-    winpicmask = gNoteBuild::gNoteBuild_NewMask(pixels.width(), pixels.height(), ratio);
+    windowImage = QImage();
     if (!theme)
         return; // a note without a theme has nothing to be drawn on
     // The preview shows an "Empty" note as it looks while the pointer is away from it.
@@ -48,8 +47,9 @@ void cThemeExample::DoDraw(QPainter &g)
         sample.DateCreated = gXml::kZeroDate;
         sample.DateModified = sample.DateCreated;
     }
-    gNoteBuild::gNoteBuildFace(winpic, winpicmask, *theme, sample, false);
-    g.drawImage(0, 0, gNoteBuild::gNoteBuild_Compose(winpic, winpicmask));
+    windowImage =
+        gNoteBuild::gNoteBuild_Window(*theme, sample, pixels.width(), pixels.height(), ratio, false);
+    g.drawImage(0, 0, windowImage);
     if (note)
         gNoteBuild::gNoteBuild_DrawText(g, *theme, *note, true, width(), -1, &m_kept);
 }

@@ -22,8 +22,7 @@ public:
 
     std::optional<cTheme> theme;
     std::optional<cNote> note;
-    QImage winpic;
-    QImage winpicmask;
+    QImage windowImage; // the sample's window image, as last drawn
 
     // Keeps copies of both and repaints.
     virtual void DoLoad(const cTheme &newTheme, const cNote &newNote);

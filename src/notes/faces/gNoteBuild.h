@@ -79,6 +79,15 @@ bool gNoteBuildFace(QImage &face, QImage &mask, const cTheme &theme, const cNote
 bool gNoteBuildFaceShared(QImage &face, QImage &mask, const cTheme &theme, const cNote &note,
                           bool mouseIsEntered);
 
+// The shaped window image of a note (ARGB32 premultiplied) of a size in pixels at a device pixel
+// ratio: what gNoteBuild_Compose makes of gNoteBuildFace's face and mask, pixel for pixel, made in
+// one pass without either (the mask of notes that agree on it is worked out once).
+QImage gNoteBuild_Window(const cTheme &theme, const cNote &note, int width, int height, double ratio = 1,
+                         bool mouseIsEntered = false);
+// The same, one build shared by the notes that look alike (as gNoteBuildFaceShared shares faces).
+QImage gNoteBuild_WindowShared(const cTheme &theme, const cNote &note, int width, int height,
+                               double ratio = 1, bool mouseIsEntered = false);
+
 // White face and mask pictures of a size in pixels, as the builders expect them (implicitly shared
 // copies of one white picture per size: write through QPainter, scanLine() or bits(), which
 // detach), told a device pixel ratio: gNoteBuildFace builds at the ratio they tell.

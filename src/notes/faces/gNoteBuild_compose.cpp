@@ -19,17 +19,10 @@ namespace {
 
 // One row of the window image: out may be the face's own row (each pixel is read before it is
 // written). Runs of clear and of opaque mask pixels, most of a face, take a short way.
-// One window pixel: the face's colour times the opacity of the mask's grey (255 - its lightness),
-// red and blue in one multiplication, each channel x / 255 rounded down as (x + 1 + x / 256) / 256.
-// Exact for white (clear) and black (opaque) too.
+// One window pixel: the face's colour times the opacity of the mask's grey (255 - its lightness).
 inline QRgb composed(QRgb c, QRgb g)
 {
-    const uint a = 255 - (((g >> 16) & 0xffu) * 11 + ((g >> 8) & 0xffu) * 16 + (g & 0xffu) * 5) / 32;
-    uint rb = (c & 0x00ff00ffu) * a;
-    rb = ((rb + 0x00010001u + ((rb >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
-    uint green = ((c >> 8) & 0xffu) * a;
-    green = (green + 1 + (green >> 8)) >> 8;
-    return (a << 24) | rb | (green << 8);
+    return detail::timesOpacity(c, detail::opacityOf(g));
 }
 
 #if defined(__SSE2__)
@@ -281,7 +274,72 @@ void composeInto(QImage &out, const QImage *face, const QImage &mask)
     }
 }
 
+#if defined(QUILLET_COMPOSE_WIDE)
+// Pixels times their opacities, eight a step on processors with AVX2: each channel x a / 255
+// rounded down, the alpha the opacity (the pixels' own alpha taken as 255).
+__attribute__((target("avx2"))) int timesWide(QRgb *pixels, const uchar *opacity, int n)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i opaque = _mm256_set1_epi32(int(0xff000000u));
+    const __m256i by255 = _mm256_set1_epi16(short(0x8081));
+    const __m256i spreadLow = _mm256_setr_epi8(0, -1, 0, -1, 0, -1, 0, -1, 4, -1, 4, -1, 4, -1, 4, -1, 0, -1,
+                                               0, -1, 0, -1, 0, -1, 4, -1, 4, -1, 4, -1, 4, -1);
+    const __m256i spreadHigh = _mm256_setr_epi8(8, -1, 8, -1, 8, -1, 8, -1, 12, -1, 12, -1, 12, -1, 12, -1, 8,
+                                                -1, 8, -1, 8, -1, 8, -1, 12, -1, 12, -1, 12, -1, 12, -1);
+    const auto times = [&](__m256i channels, __m256i alpha) __attribute__((always_inline, target("avx2")))
+    {
+        return _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_mullo_epi16(channels, alpha), by255), 7);
+    };
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+        const __m256i a =
+            _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(opacity + x)));
+        const __m256i c =
+            _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(pixels + x)), opaque);
+        const __m256i low = times(_mm256_unpacklo_epi8(c, zero), _mm256_shuffle_epi8(a, spreadLow));
+        const __m256i high = times(_mm256_unpackhi_epi8(c, zero), _mm256_shuffle_epi8(a, spreadHigh));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(pixels + x), _mm256_packus_epi16(low, high));
+    }
+    return x;
+}
+#endif
+
 } // namespace
+
+void detail::timesOpacitiesWide(QRgb *pixels, const uchar *opacity, int n)
+{
+    int x = 0;
+#if defined(QUILLET_COMPOSE_WIDE)
+    if (composeWideHere())
+        x = timesWide(pixels, opacity, n);
+#endif
+    for (; x < n; ++x)
+        pixels[x] = timesOpacity(pixels[x], opacity[x]);
+}
+
+void detail::timesOpacityWide(QRgb *pixels, uint opacity, int n)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    // Four at once, each channel at 16 bits (the pixels' own alpha taken as 255).
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i opaque = _mm_set1_epi32(int(0xff000000u));
+    const __m128i by255 = _mm_set1_epi16(short(0x8081));
+    const __m128i a = _mm_set1_epi16(short(opacity));
+    const auto times = [&](__m128i channels) {
+        return _mm_srli_epi16(_mm_mulhi_epu16(_mm_mullo_epi16(channels, a), by255), 7);
+    };
+    for (; x + 4 <= n; x += 4) {
+        const __m128i c =
+            _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(pixels + x)), opaque);
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i *>(pixels + x),
+            _mm_packus_epi16(times(_mm_unpacklo_epi8(c, zero)), times(_mm_unpackhi_epi8(c, zero))));
+    }
+#endif
+    for (; x < n; ++x)
+        pixels[x] = timesOpacity(pixels[x], opacity);
+}
 
 QImage gNoteBuild_Compose(const QImage &face, const QImage &mask)
 {

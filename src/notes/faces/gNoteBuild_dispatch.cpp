@@ -10,6 +10,8 @@
 #include "notes/faces/gNoteBuild_p.h"
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 
 #include <QScopeGuard>
 #include <QSet>
@@ -36,6 +38,52 @@ const StickyType *gNoteBuildStickyType(const QString &name)
     return nullptr;
 }
 
+const StickyType &detail::drawnType(const cTheme &theme)
+{
+    // Builds of one type follow one another: the last name asked for is looked at first.
+    thread_local QString lastName;
+    thread_local const StickyType *last = nullptr;
+    if (last && theme.stickytype == lastName)
+        return *last;
+    if (const StickyType *type = gNoteBuildStickyType(theme.stickytype)) {
+        lastName = theme.stickytype;
+        last = type;
+        return *type;
+    }
+    // A type this program does not know (a damaged or newer themes file, a theme from elsewhere)
+    // would leave an invisible window that no click reaches: it gets the default theme's face.
+    static QSet<QString> reported;
+    const QString type = theme.stickytype.toLower();
+    if (!reported.contains(type)) {
+        reported.insert(type);
+        gApp::gAppLogInfo(lcNotes(), QStringLiteral("Note faces: the sticky type \"") + theme.stickytype +
+                                         QStringLiteral("\" is unknown; its notes are drawn as \"Aqua\""));
+    }
+    return kStickyTypes[0];
+}
+
+const detail::FaceParts &detail::facePartsOf(const char *type)
+{
+    static const struct
+    {
+        const char *name;
+        const FaceParts *parts;
+    } table[] = {
+        {"Aqua", &parts::aqua},       {"Bevel", &parts::bevel},     {"Border", &parts::border},
+        {"Button", &parts::button},   {"Candy", &parts::candy},     {"Color", &parts::color},
+        {"Emboss", &parts::emboss},   {"Empty", &parts::empty},     {"Glass", &parts::glass},
+        {"Imprint", &parts::imprint}, {"Leopard", &parts::leopard}, {"List", &parts::list},
+        {"Note", &parts::notepaper},  {"Paper", &parts::paper},     {"Picture", &parts::picture},
+        {"Socks", &parts::socks},     {"Stripes", &parts::stripes},
+    };
+    static_assert(std::size(table) == std::size(kStickyTypes), "every sticky type has its parts");
+    for (const auto &entry : table) {
+        if (std::strcmp(entry.name, type) == 0)
+            return *entry.parts;
+    }
+    return parts::aqua;
+}
+
 bool gNoteBuildFace(QImage &face, QImage &mask, const cTheme &theme, const cNote &note, bool mouseIsEntered)
 {
     // The builders draw in the pictures' own pixels (a painter on a picture that tells a ratio
@@ -48,24 +96,12 @@ bool gNoteBuildFace(QImage &face, QImage &mask, const cTheme &theme, const cNote
         detail::setRatio(mask, ratio);
     });
     const detail::ScaleScope scaled(ratio);
-    if (const StickyType *type = gNoteBuildStickyType(theme.stickytype)) {
-        if (type->builder)
-            type->builder(face, mask, theme, note);
-        else
-            gNoteBuildEmpty(face, mask, theme, note, mouseIsEntered);
-        return true;
-    }
-    // A type this program does not know (a damaged or newer themes file, a theme from elsewhere)
-    // would leave an invisible window that no click reaches: it gets the default theme's face.
-    static QSet<QString> reported;
-    const QString type = theme.stickytype.toLower();
-    if (!reported.contains(type)) {
-        reported.insert(type);
-        gApp::gAppLogInfo(lcNotes(), QStringLiteral("Note faces: the sticky type \"") + theme.stickytype +
-                                         QStringLiteral("\" is unknown; its notes are drawn as \"Aqua\""));
-    }
-    gNoteBuildAqua(face, mask, theme, note);
-    return false;
+    const StickyType &type = detail::drawnType(theme);
+    if (type.builder)
+        type.builder(face, mask, theme, note);
+    else
+        gNoteBuildEmpty(face, mask, theme, note, mouseIsEntered);
+    return gNoteBuildStickyType(theme.stickytype) != nullptr;
 }
 
 namespace {
@@ -158,6 +194,32 @@ bool gNoteBuildFaceShared(QImage &face, QImage &mask, const cTheme &theme, const
     const bool known = gNoteBuildFace(face, mask, theme, note, mouseIsEntered);
     built.keep({key, face, mask, known});
     return known;
+}
+
+QImage gNoteBuild_WindowShared(const cTheme &theme, const cNote &note, int width, int height, double ratio,
+                               bool mouseIsEntered)
+{
+    if (isType(theme, "Picture"))
+        return gNoteBuild_Window(theme, note, width, height, ratio, mouseIsEntered);
+    struct Built
+    {
+        QString key;
+        QImage window;
+    };
+    // The window images built last, the latest first: a handful covers the themes and sizes on a
+    // desktop.
+    static RecentList<Built> built(8);
+    QString key = themeSignature(theme);
+    key += QStringLiteral("%1x%2@%3/%4/%5/%6")
+               .arg(width)
+               .arg(height)
+               .arg(ratio)
+               .arg(gNoteBuild_HeaderHeight(&theme, &note))
+               .arg(note.Collapsed ? 1 : 0)
+               .arg(isType(theme, "Empty") && mouseIsEntered ? 1 : 0);
+    if (const Built *found = built.find([&](const Built &b) { return b.key == key; }))
+        return found->window;
+    return built.keep({key, gNoteBuild_Window(theme, note, width, height, ratio, mouseIsEntered)}).window;
 }
 
 namespace {

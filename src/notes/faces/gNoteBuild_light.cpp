@@ -4,12 +4,14 @@
 // drawn last over a pixel decides it.
 #include "notes/faces/gNoteBuild.h"
 
+#include "common/RecentList.h"
 #include "notes/faces/gNoteBuild_p.h"
 
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
@@ -231,9 +233,7 @@ QImage gNoteBuild_CreateReflectionTopBottom(int w, int h, int c)
     return light;
 }
 
-namespace {
-
-struct KeptLight
+struct detail::KeptLight
 {
     int type, width, height, corner, generation;
     double scale;
@@ -241,7 +241,52 @@ struct KeptLight
     detail::Spans spans;
     // Its alphas row by row when every pixel is white at its alpha (most lights), else empty.
     std::vector<uchar> alpha;
+    // Then also each row's part that is not clear as runs of one alpha (alpha -1: pixel by pixel):
+    // a light stretched across the note is one alpha along most of a row.
+    struct Run
+    {
+        int x0, x1, alpha;
+    };
+    std::vector<Run> runs;
+    std::vector<uint32_t> rowStart;
 };
+
+namespace {
+
+// Runs this long of one alpha are filled; shorter stretches are blended pixel by pixel (eight a
+// step: a fill of a few pixels costs more).
+constexpr int kLightRun = 32;
+
+// The runs of each row's part that is not clear, of a white light's alphas.
+void lightRuns(detail::KeptLight &k)
+{
+    if (k.alpha.empty())
+        return;
+    const int w = k.light.width();
+    for (int y = 0; y < k.light.height(); ++y) {
+        k.rowStart.push_back(uint32_t(k.runs.size()));
+        const uchar *alpha = k.alpha.data() + size_t(y) * size_t(w);
+        const int first = k.spans.first[size_t(y)], end = k.spans.end[size_t(y)];
+        int pixels = -1; // where a stretch blended pixel by pixel began
+        for (int x = first; x < end;) {
+            int to = x + 1;
+            while (to < end && alpha[to] == alpha[x])
+                ++to;
+            if (to - x >= kLightRun) {
+                if (pixels >= 0)
+                    k.runs.push_back({pixels, x, -1});
+                pixels = -1;
+                k.runs.push_back({x, to, alpha[x]});
+            } else if (pixels < 0) {
+                pixels = x;
+            }
+            x = to;
+        }
+        if (pixels >= 0)
+            k.runs.push_back({pixels, end, -1});
+    }
+    k.rowStart.push_back(uint32_t(k.runs.size()));
+}
 
 std::vector<uchar> whiteAlphas(const QImage &light)
 {
@@ -261,37 +306,48 @@ std::vector<uchar> whiteAlphas(const QImage &light)
     return alpha;
 }
 
+using detail::KeptLight;
+
 // A light depends on its type, size, corner and scale only: the lights of the last few are kept,
 // with the parts of their rows that are not clear, so a build at a size seen before blends only
 // those.
-const KeptLight &keptLight(int type, const QSize &size, int corner)
+std::shared_ptr<const KeptLight> keptLight(int type, const QSize &size, int corner)
 {
     constexpr size_t kKept = 6;
     constexpr qsizetype kKeptBytes = 24 * 1024 * 1024;
-    thread_local std::vector<KeptLight> kept;           // the latest last
-    const int generation = detail::pictureGeneration(); // the top light is made from pictures
-    const auto found = std::find_if(kept.begin(), kept.end(), [&](const KeptLight &k) {
-        return k.type == type && k.width == size.width() && k.height == size.height() && k.corner == corner &&
-               k.generation == generation && k.scale == detail::scale();
+    thread_local std::vector<std::shared_ptr<const KeptLight>> kept; // the latest last
+    const int generation = detail::pictureGeneration();              // the top light is made from pictures
+    const auto *found = detail::latestOf(kept, [&](const auto &k) {
+        return k->type == type && k->width == size.width() && k->height == size.height() &&
+               k->corner == corner && k->generation == generation && k->scale == detail::scale();
     });
-    if (found != kept.end()) {
-        std::rotate(found, found + 1, kept.end());
-    } else {
+    if (!found) {
         QImage light = gNoteBuild_CreateReflection(type, size.width(), size.height(), corner);
         detail::Spans spans = detail::spansOf(light);
         std::vector<uchar> alpha = whiteAlphas(light);
         const auto bytesOf = [](const KeptLight &k) {
-            return k.light.sizeInBytes() + qsizetype(k.alpha.size());
+            return k.light.sizeInBytes() + qsizetype(k.alpha.size() + k.runs.size() * sizeof(KeptLight::Run));
         };
         qsizetype bytes = light.sizeInBytes() + qsizetype(alpha.size());
-        for (const KeptLight &k : kept)
-            bytes += bytesOf(k);
+        for (const auto &k : kept)
+            bytes += bytesOf(*k);
         while (!kept.empty() && (kept.size() >= kKept || bytes > kKeptBytes)) {
-            bytes -= bytesOf(kept.front());
+            bytes -= bytesOf(*kept.front());
             kept.erase(kept.begin());
         }
-        kept.push_back({type, size.width(), size.height(), corner, generation, detail::scale(),
-                        std::move(light), std::move(spans), std::move(alpha)});
+        auto made = std::make_shared<KeptLight>(KeptLight{type,
+                                                          size.width(),
+                                                          size.height(),
+                                                          corner,
+                                                          generation,
+                                                          detail::scale(),
+                                                          std::move(light),
+                                                          std::move(spans),
+                                                          std::move(alpha),
+                                                          {},
+                                                          {}});
+        lightRuns(*made);
+        kept.push_back(std::move(made));
     }
     return kept.back();
 }
@@ -410,86 +466,310 @@ bool litWideHere()
 } // namespace
 #endif
 
-void detail::drawLight(QImage &face, int type, const QRect &area, int corner)
+detail::LightRows::LightRows(int type, const QRect &area, int corner)
+    : m_light(keptLight(type, area.size(), corner)), m_at(area.topLeft()), m_width(m_light->light.width()),
+      m_height(m_light->light.height()), m_first(m_light->spans.first.data()),
+      m_end(m_light->spans.end.data())
 {
-    const KeptLight &k = keptLight(type, area.size(), corner);
 #if defined(QUILLET_LIT_WIDE)
-    const QRect drawn = QRect(area.topLeft(), k.light.size()) & face.rect();
-    if (!k.alpha.empty() && litWideHere() && !drawn.isEmpty() &&
-        (face.format() == QImage::Format_RGB32 || face.format() == QImage::Format_ARGB32_Premultiplied)) {
+    m_wide = litWideHere();
+#endif
+}
+
+detail::LightRows::~LightRows() = default;
+
+void detail::LightRows::over(QRgb *row, int y, int x0, int x1) const
+{
+    if (!span(y, x0, x1))
+        return;
+    const KeptLight &k = *m_light;
+    const int ly = y - m_at.y();
+    if (!k.alpha.empty()) {
         // A white light: only its alphas are read.
-        ownPixels(face);
-        const QPoint at = area.topLeft();
-        for (int y = drawn.top(); y <= drawn.bottom(); ++y) {
-            const size_t ly = size_t(y - at.y());
-            const int x0 = std::max(drawn.left(), k.spans.first[ly] + at.x());
-            const int x1 = std::min(drawn.right() + 1, k.spans.end[ly] + at.x());
-            if (x0 >= x1)
-                continue;
-            auto *row = reinterpret_cast<QRgb *>(face.scanLine(y));
-            const uchar *alpha = k.alpha.data() + ly * size_t(k.light.width());
-            for (int x = blendWhiteWide(row, alpha, at.x(), x0, x1); x < x1; ++x)
-                row[x] = over(uint(alpha[x - at.x()]) * 0x01010101u, row[x]);
+        const uchar *alpha = k.alpha.data() + size_t(ly) * size_t(k.light.width());
+#if defined(QUILLET_LIT_WIDE)
+        if (m_wide) {
+            for (int x = blendWhiteWide(row, alpha, m_at.x(), x0, x1); x < x1; ++x)
+                row[x] = detail::over(uint(alpha[x - m_at.x()]) * 0x01010101u, row[x]);
+            return;
         }
+#endif
+    }
+    blendSpan(row, reinterpret_cast<const QRgb *>(k.light.constScanLine(ly)) - m_at.x(), x0, x1);
+}
+
+void detail::LightRows::overColour(QRgb *row, int y, int x0, int x1, QRgb under, Same *same) const
+{
+    int l0 = x0, l1 = x1;
+    if (!span(y, l0, l1)) {
+        if (same)
+            *same = {x0, x1, under};
+        else
+            fillPixels(row + x0, row + x1, under);
         return;
     }
+    const KeptLight &k = *m_light;
+    const int ly = y - m_at.y();
+    // The longest stretch of one value is told rather than written: the clear parts at either
+    // end, or a run of one alpha.
+    Same longest{x0, l0, under};
+    if (x1 - l1 > longest.to - longest.from)
+        longest = {l1, x1, under};
+    if (same && !k.runs.empty()) {
+        for (uint32_t i = k.rowStart[size_t(ly)]; i < k.rowStart[size_t(ly) + 1]; ++i) {
+            const KeptLight::Run &run = k.runs[i];
+            const int a = std::max(l0, run.x0 + m_at.x()), b = std::min(l1, run.x1 + m_at.x());
+            if (run.alpha >= 0 && b - a > longest.to - longest.from)
+                longest = {a, b, detail::over(uint(run.alpha) * 0x01010101u, under)};
+        }
+    }
+    if (!same)
+        longest = {};
+    const auto fill = [&](int a, int b, QRgb value) {
+        if (longest.from >= longest.to || b <= longest.from || a >= longest.to) {
+            fillPixels(row + a, row + b, value);
+            return;
+        }
+        fillPixels(row + a, row + std::max(a, longest.from), value);
+        fillPixels(row + std::min(b, longest.to), row + b, value);
+    };
+    fill(x0, l0, under);
+    fill(l1, x1, under);
+    const auto *from = reinterpret_cast<const QRgb *>(k.light.constScanLine(ly)) - m_at.x();
+    // What a light pixel of alpha a leaves of the colour under it: the light pixel plus the
+    // colour times 255 - a, as drawOver blends it.
+    const auto blend = [&](int a, int b) {
+        int x = a;
+#if defined(QUILLET_LIT_WIDE)
+        if (m_wide && !k.alpha.empty())
+            x = litWideWhite(row, k.alpha.data() + size_t(ly) * size_t(k.light.width()), m_at.x(), a, b,
+                             under);
+        else if (m_wide)
+            x = litWide(row, from, a, b, under);
 #endif
-    drawOver(face, area.topLeft(), k.light, &k.spans);
+        for (; x < b; ++x)
+            row[x] = detail::over(from[x], under);
+    };
+    if (k.runs.empty()) {
+        blend(l0, l1);
+    } else {
+        // A white light's runs of one alpha are one colour each.
+        for (uint32_t i = k.rowStart[size_t(ly)]; i < k.rowStart[size_t(ly) + 1]; ++i) {
+            const KeptLight::Run &run = k.runs[i];
+            const int a = std::max(l0, run.x0 + m_at.x()), b = std::min(l1, run.x1 + m_at.x());
+            if (a >= b)
+                continue;
+            if (run.alpha < 0)
+                blend(a, b);
+            else
+                fill(a, b, detail::over(uint(run.alpha) * 0x01010101u, under));
+        }
+    }
+    if (same)
+        *same = longest;
+}
+
+void detail::drawLight(QImage &face, int type, const QRect &area, int corner)
+{
+    const LightRows light(type, area, corner);
+    if ((face.format() != QImage::Format_RGB32 && face.format() != QImage::Format_ARGB32_Premultiplied) ||
+        light.picture().format() != QImage::Format_ARGB32_Premultiplied) {
+        drawOver(face, area.topLeft(), light.picture(), &light.spans());
+        return;
+    }
+    ownPixels(face);
+    for (int y = 0; y < face.height(); ++y)
+        light.over(reinterpret_cast<QRgb *>(face.scanLine(y)), y, 0, face.width());
 }
 
 void detail::fillLit(QImage &face, const QColor &colour, int type, const QRect &area, int corner)
 {
     ownBlank(face);
-    const KeptLight &k = keptLight(type, area.size(), corner);
+    const LightRows light(type, area, corner);
     if (face.format() != QImage::Format_RGB32 || face.isNull() ||
-        k.light.format() != QImage::Format_ARGB32_Premultiplied) {
+        light.picture().format() != QImage::Format_ARGB32_Premultiplied) {
         face.fill(colour);
-        drawOver(face, area.topLeft(), k.light, &k.spans);
+        drawOver(face, area.topLeft(), light.picture(), &light.spans());
         return;
     }
-    // The colour as the picture's own fill writes it.
-    QImage one(1, 1, QImage::Format_RGB32);
-    one.fill(colour);
-    const QRgb under = *reinterpret_cast<const QRgb *>(one.constScanLine(0));
-    // What a light pixel of alpha a leaves of the colour under it: a light pixel l over the colour
-    // is l + rest[l >> 24], as drawOver blends it.
-    QRgb rest[256];
-    for (uint a = 0; a < 256; ++a)
-        rest[a] = over(QRgb(a << 24), under) - QRgb(a << 24);
     // One pass: each row is the colour, with the light's part that is not clear laid over it.
-    const QPoint at = area.topLeft();
-    const QRect lit = QRect(at, k.light.size()) & face.rect();
-    const int w = face.width();
-    for (int y = 0; y < face.height(); ++y) {
-        auto *row = reinterpret_cast<QRgb *>(face.scanLine(y));
-        int x0 = w, x1 = w;
-        if (y >= lit.top() && y <= lit.bottom()) {
-            x0 = std::max(lit.left(), k.spans.first[size_t(y - at.y())] + at.x());
-            x1 = std::min(lit.right() + 1, k.spans.end[size_t(y - at.y())] + at.x());
-        }
-        if (x0 >= x1) {
-            fillPixels(row, row + w, under);
-            continue;
-        }
-        fillPixels(row, row + x0, under);
-        const auto *from = reinterpret_cast<const QRgb *>(k.light.constScanLine(y - at.y())) - at.x();
-        int x = x0;
-#if defined(QUILLET_LIT_WIDE)
-        if (litWideHere() && !k.alpha.empty())
-            x = litWideWhite(row, k.alpha.data() + size_t(y - at.y()) * size_t(k.light.width()), at.x(), x0,
-                             x1, under);
-        else if (litWideHere())
-            x = litWide(row, from, x0, x1, under);
-#endif
-        for (; x < x1; ++x)
-            row[x] = from[x] + rest[from[x] >> 24];
-        fillPixels(row + x1, row + w, under);
-    }
+    const QRgb under = filled(colour);
+    for (int y = 0; y < face.height(); ++y)
+        light.overColour(reinterpret_cast<QRgb *>(face.scanLine(y)), y, 0, face.width(), under);
+}
+
+const QImage &detail::LightRows::picture() const
+{
+    return m_light->light;
+}
+
+const detail::Spans &detail::LightRows::spans() const
+{
+    return m_light->spans;
 }
 
 QImage gNoteBuild_SplitBall(const QImage &source, int w, int h)
 {
     return detail::splitBallAround(source, w, h, QRect());
+}
+
+detail::BallRows::BallRows(const QImage &source, int w, int h) : m_size(std::max(1, w), std::max(1, h))
+{
+    if (source.isNull())
+        return;
+    // The few ball pictures, in the format their rows are copied in.
+    struct Converted
+    {
+        qint64 key;
+        QImage picture;
+    };
+    thread_local RecentList<Converted> converted(8);
+    const qint64 key = source.cacheKey();
+    if (const Converted *found = converted.find([&](const Converted &c) { return c.key == key; }))
+        m_source = found->picture;
+    else
+        m_source = converted.keep({key, source.convertToFormat(QImage::Format_RGB32)}).picture;
+    const QImage &s = m_source;
+    const int m = (s.width() - 1) / 2;
+    // The centre pixel stretched over the whole picture is a fill of its colour.
+    m_centre = m < s.height() ? filled(QColor::fromRgb(s.pixel(m, m))) : filled(Qt::white);
+    const Piece pieces[] = {
+        {QRect(0, m, m, 1), QRect(0, 0, m, h), {}},
+        {QRect(m + 1, m, m, 1), QRect(w - m, 0, m, h), {}},
+        {QRect(m, 0, 1, m), QRect(0, 0, w, m), {}},
+        {QRect(m, m + 1, 1, m), QRect(0, h - m, w, m), {}},
+        {QRect(0, 0, m, m), QRect(0, 0, m, m), {}},
+        {QRect(m + 1, 0, m, m), QRect(w - m, 0, m, m), {}},
+        {QRect(0, m + 1, m, m), QRect(0, h - m, m, m), {}},
+        {QRect(m + 1, m + 1, m, m), QRect(w - m, h - m, m, m), {}},
+    };
+    // Between the two ends each row is one value: the centre, or the top or bottom piece.
+    m_middle0 = m;
+    m_middle1 = std::max(m, w - m);
+    bool plain = true;
+    for (Piece piece : pieces) {
+        if (piece.from.isEmpty() || piece.to.isEmpty())
+            continue;
+        // A piece copied as it is or stretched from one pixel, as copyPiece copies it.
+        plain = plain && s.rect().contains(piece.from) &&
+                (piece.from.width() == 1 || piece.from.width() == piece.to.width()) &&
+                (piece.from.height() == 1 || piece.from.height() == piece.to.height());
+        piece.area = piece.to & QRect(QPoint(), m_size);
+        m_pieces.push_back(piece);
+    }
+    if (plain) {
+        // The bands of rows the same pieces lie on, and along each what each stretch comes from:
+        // the last piece drawn over it.
+        std::vector<int> cuts{0, m_size.height()};
+        for (const Piece &piece : m_pieces) {
+            cuts.push_back(std::clamp(piece.area.top(), 0, m_size.height()));
+            cuts.push_back(std::clamp(piece.area.bottom() + 1, 0, m_size.height()));
+        }
+        std::sort(cuts.begin(), cuts.end());
+        cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+        m_bandOfRow.assign(size_t(m_size.height()), 0);
+        m_sameAsAbove.assign(size_t(m_size.height()), 0);
+        for (size_t i = 0; i + 1 < cuts.size(); ++i) {
+            Band band{{{0, m_size.width(), -1}}, true};
+            for (int p = 0; p < int(m_pieces.size()); ++p) {
+                const Piece &piece = m_pieces[size_t(p)];
+                if (piece.area.isEmpty() || cuts[i] > piece.area.bottom() || cuts[i] < piece.area.top())
+                    continue;
+                band.same = band.same && piece.from.height() == 1;
+                const int a = piece.area.left(), b = piece.area.right() + 1;
+                std::vector<Stretch> over;
+                for (const Stretch &st : band.stretches) {
+                    if (st.x0 < a)
+                        over.push_back({st.x0, std::min(st.x1, a), st.piece});
+                    if (st.x1 > b)
+                        over.push_back({std::max(st.x0, b), st.x1, st.piece});
+                }
+                over.push_back({a, b, p});
+                std::sort(over.begin(), over.end(),
+                          [](const Stretch &l, const Stretch &r) { return l.x0 < r.x0; });
+                band.stretches = std::move(over);
+            }
+            for (int y = cuts[i]; y < cuts[i + 1]; ++y) {
+                m_bandOfRow[size_t(y)] = uchar(m_bands.size());
+                m_sameAsAbove[size_t(y)] = band.same && y > cuts[i];
+            }
+            m_bands.push_back(std::move(band));
+        }
+        return;
+    }
+    // Pieces a painter stretches: the picture is made whole once and its rows copied.
+    m_stand = newPicture(m_size, QImage::Format_RGB32);
+    m_stand.fill(m_centre);
+    for (const Piece &piece : m_pieces)
+        copyPiece(m_stand, piece.to, s, piece.from);
+}
+
+const QRgb *detail::BallRows::sourceRow(const Piece &piece, int y) const
+{
+    const int sy = piece.from.y() + (piece.from.height() == 1 ? 0 : y - piece.to.y());
+    return reinterpret_cast<const QRgb *>(m_source.constScanLine(sy));
+}
+
+void detail::BallRows::row(int y, int x0, int x1, QRgb *to, int hole0, int hole1) const
+{
+    if (!m_stand.isNull()) {
+        std::memcpy(to, m_stand.constScanLine(y) + size_t(x0) * sizeof(QRgb), size_t(x1 - x0) * sizeof(QRgb));
+        return;
+    }
+    // Pixel x goes to to[x - x0].
+    const auto at = [&](int x) {
+        return to + (x - x0);
+    };
+    for (const Stretch &st : m_bands[m_bandOfRow[size_t(y)]].stretches) {
+        const int from = std::max(x0, st.x0), end = std::min(x1, st.x1);
+        if (from >= end)
+            continue;
+        if (st.piece < 0) {
+            // The centre, but for the hole.
+            if (hole0 < hole1 && hole0 < end && hole1 > from) {
+                fillPixels(at(from), at(std::max(from, hole0)), m_centre);
+                fillPixels(at(std::min(end, hole1)), at(end), m_centre);
+            } else {
+                fillPixels(at(from), at(end), m_centre);
+            }
+            continue;
+        }
+        const Piece &piece = m_pieces[size_t(st.piece)];
+        const QRgb *in = sourceRow(piece, y);
+        if (piece.from.width() == 1)
+            fillPixels(at(from), at(end), in[piece.from.x()] | 0xff000000u);
+        else
+            std::memcpy(at(from), in + piece.from.x() + from - piece.to.x(),
+                        size_t(end - from) * sizeof(QRgb));
+    }
+}
+
+bool detail::BallRows::sameAsAbove(int y) const
+{
+    return m_stand.isNull() && !m_sameAsAbove.empty() && m_sameAsAbove[size_t(y)];
+}
+
+QRgb detail::BallRows::pixel(int y, int x) const
+{
+    QRgb value = 0;
+    row(y, x, x + 1, &value);
+    return value;
+}
+
+std::shared_ptr<const detail::BallRows> detail::ballRowsOf(const QImage &source, int width, int height)
+{
+    struct Kept
+    {
+        qint64 key;
+        int width, height;
+        std::shared_ptr<const BallRows> rows;
+    };
+    thread_local RecentList<Kept> kept(8);
+    const qint64 key = source.cacheKey();
+    if (const Kept *found =
+            kept.find([&](const Kept &k) { return k.key == key && k.width == width && k.height == height; }))
+        return found->rows;
+    return kept.keep({key, width, height, std::make_shared<const BallRows>(source, width, height)}).rows;
 }
 
 QImage detail::splitBallAround(const QImage &source, int w, int h, const QRect &hole)
@@ -499,39 +779,12 @@ QImage detail::splitBallAround(const QImage &source, int w, int h, const QRect &
         result.fill(Qt::white);
         return result;
     }
-    const QImage s = source.convertToFormat(QImage::Format_RGB32);
-    const int m = (s.width() - 1) / 2;
-    // The centre pixel stretched over the whole picture is a fill of its colour (but for the hole).
-    QImage one(1, 1, QImage::Format_RGB32);
-    one.fill(m < s.height() ? QColor::fromRgb(s.pixel(m, m)) : QColor(Qt::white));
-    const QRgb centre = *reinterpret_cast<const QRgb *>(one.constScanLine(0));
+    const BallRows ball(source, w, h);
     const QRect skip = hole & result.rect();
     for (int y = 0; y < result.height(); ++y) {
-        auto *row = reinterpret_cast<QRgb *>(result.scanLine(y));
-        if (skip.isEmpty() || y < skip.top() || y > skip.bottom()) {
-            fillPixels(row, row + result.width(), centre);
-        } else {
-            fillPixels(row, row + skip.left(), centre);
-            fillPixels(row + skip.right() + 1, row + result.width(), centre);
-        }
-    }
-    const struct
-    {
-        QRect from, to;
-    } pieces[] = {
-        {QRect(0, m, m, 1), QRect(0, 0, m, h)},
-        {QRect(m + 1, m, m, 1), QRect(w - m, 0, m, h)},
-        {QRect(m, 0, 1, m), QRect(0, 0, w, m)},
-        {QRect(m, m + 1, 1, m), QRect(0, h - m, w, m)},
-        {QRect(0, 0, m, m), QRect(0, 0, m, m)},
-        {QRect(m + 1, 0, m, m), QRect(w - m, 0, m, m)},
-        {QRect(0, m + 1, m, m), QRect(0, h - m, m, m)},
-        {QRect(m + 1, m + 1, m, m), QRect(w - m, h - m, m, m)},
-    };
-    for (const auto &piece : pieces) {
-        if (piece.from.isEmpty() || piece.to.isEmpty())
-            continue;
-        detail::copyPiece(result, piece.to, s, piece.from);
+        const bool holed = !skip.isEmpty() && y >= skip.top() && y <= skip.bottom();
+        ball.row(y, 0, result.width(), reinterpret_cast<QRgb *>(result.scanLine(y)), holed ? skip.left() : 0,
+                 holed ? skip.right() + 1 : 0);
     }
     return result;
 }

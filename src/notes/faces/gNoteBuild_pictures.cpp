@@ -88,8 +88,6 @@ int scaledSide(int side, double scale)
 QImage picture(const QString &name, int kind)
 {
     const double s = scale();
-    if (s == 1)
-        return unscaledPicture(name, kind);
     struct Scaled
     {
         QString name;
@@ -98,7 +96,8 @@ QImage picture(const QString &name, int kind)
         int generation;
         QImage image;
     };
-    // The few pictures a face draws, at a scale or two.
+    // The few pictures a face draws, at a scale or two (at 1 as they come: looked up here first,
+    // without the bundle's own look-ups).
     thread_local RecentList<Scaled> kept(24);
     const int generation = pictureGeneration();
     if (const Scaled *found = kept.find([&](const Scaled &k) {
@@ -106,8 +105,8 @@ QImage picture(const QString &name, int kind)
         }))
         return found->image;
     const QImage source = unscaledPicture(name, kind);
-    QImage image;
-    if (!source.isNull()) {
+    QImage image = s == 1 ? source : QImage();
+    if (!source.isNull() && s != 1) {
         // Scaled in a format the smooth scaling keeps, then back in the picture's own.
         const QImage::Format format = source.format();
         image = source.scaled(scaledSide(source.width(), s), scaledSide(source.height(), s),

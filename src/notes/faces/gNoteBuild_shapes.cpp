@@ -34,32 +34,7 @@ QPainterPath roundRect(const QRectF &r, double arcWidth, double arcHeight)
 
 namespace {
 
-// How an antialiased shape covers the pixels of a picture of a size: runs of one coverage per
-// row, as QPainter's rasterizer finds them. A shape is rasterized once per size and kept; each
-// build then only fills its runs (most of a face is one long full run per row).
-struct Run
-{
-    int y, x, length;
-    uint cover; // 1..255
-};
-
-struct Shape
-{
-    enum Kind
-    {
-        RoundRect,
-        Ring,
-        Outside,
-        OutsideDouble,
-        Ellipse
-    };
-    Kind kind = RoundRect;
-    QRectF rect;
-    double arc = 0;
-    double pen = 0;
-    QSize size;
-    bool operator==(const Shape &) const = default;
-};
+using Run = CoverRun;
 
 QPainterPath pathOf(const Shape &shape)
 {
@@ -101,7 +76,7 @@ QPainterPath pathOf(const Shape &shape)
     return {};
 }
 
-std::vector<Run> rasterize(const Shape &shape)
+Coverage rasterize(const Shape &shape)
 {
     // The shape in opaque white over nothing: each pixel's alpha is its coverage.
     QImage cover(shape.size, QImage::Format_ARGB32_Premultiplied);
@@ -111,8 +86,11 @@ std::vector<Run> rasterize(const Shape &shape)
         p.setRenderHint(QPainter::Antialiasing, true);
         p.fillPath(pathOf(shape), Qt::white);
     }
-    std::vector<Run> runs;
+    Coverage coverage;
+    std::vector<Run> &runs = coverage.runs;
+    coverage.rowStart.reserve(size_t(cover.height()) + 1);
     for (int y = 0; y < cover.height(); ++y) {
+        coverage.rowStart.push_back(uint32_t(runs.size()));
         const auto *row = reinterpret_cast<const QRgb *>(cover.constScanLine(y));
         for (int x = 0; x < cover.width();) {
             const uint a = qAlpha(row[x]);
@@ -124,33 +102,14 @@ std::vector<Run> rasterize(const Shape &shape)
             x = end;
         }
     }
-    return runs;
+    coverage.rowStart.push_back(uint32_t(runs.size()));
+    coverage.finish(cover.width());
+    return coverage;
 }
 
 const std::vector<Run> &runsOf(const Shape &shape)
 {
-    struct Kept
-    {
-        Shape shape;
-        std::shared_ptr<const std::vector<Run>> runs;
-    };
-    // A face uses a few shapes; a handful of sizes and themes are built again and again.
-    thread_local RecentList<Kept> kept(32);
-    if (const Kept *found = kept.find([&](const Kept &k) { return k.shape == shape; }))
-        return *found->runs;
-    return *kept.keep({shape, std::make_shared<const std::vector<Run>>(rasterize(shape))}).runs;
-}
-
-// x * a / 255 per channel, rounded as QPainter's blending rounds it.
-inline uint byteMul(uint x, uint a)
-{
-    uint t = (x & 0xff00ff) * a;
-    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
-    t &= 0xff00ff;
-    x = ((x >> 8) & 0xff00ff) * a;
-    x = (x + ((x >> 8) & 0xff00ff) + 0x800080);
-    x &= 0xff00ff00;
-    return x | t;
+    return coverageOf(shape)->runs;
 }
 
 // x * a + y * b (a + b = 255) per channel, rounded once, as QPainter interpolates.
@@ -220,12 +179,6 @@ void paintShape(QImage &image, const Shape &shape, QRgb colour)
     }
 }
 
-// A colour as QPainter blends it into 32-bit pixels (premultiplied at 16 bits a channel).
-QRgb premultiplied(const QColor &colour)
-{
-    return qPremultiply(colour.rgba64()).toArgb32();
-}
-
 // Whether paintShape stands in for QPainter here: a 32-bit picture of the shape's size, and an
 // opaque colour unless it replaces.
 bool paintable(const QImage &image, const QColor &colour, bool replaces)
@@ -234,6 +187,176 @@ bool paintable(const QImage &image, const QColor &colour, bool replaces)
 }
 
 } // namespace
+
+std::shared_ptr<const Coverage> coverageOf(const Shape &shape)
+{
+    struct Kept
+    {
+        Shape shape;
+        std::shared_ptr<const Coverage> coverage;
+    };
+    // A face uses a few shapes; a handful of sizes and themes are built again and again.
+    thread_local RecentList<Kept> kept(32);
+    if (const Kept *found = kept.find([&](const Kept &k) { return k.shape == shape; }))
+        return found->coverage;
+    return kept.keep({shape, std::make_shared<const Coverage>(rasterize(shape))}).coverage;
+}
+
+std::shared_ptr<const Coverage> rectsCoverage(const std::vector<QRect> &rects, const QSize &size)
+{
+    struct Kept
+    {
+        QSize size;
+        std::vector<QRect> rects;
+        std::shared_ptr<const Coverage> coverage;
+    };
+    thread_local RecentList<Kept> kept(16);
+    if (const Kept *found = kept.find([&](const Kept &k) { return k.size == size && k.rects == rects; }))
+        return found->coverage;
+    // Each row's runs, left to right, overlapping rectangles joined.
+    auto coverage = std::make_shared<Coverage>();
+    const int w = size.width(), h = size.height();
+    std::vector<std::pair<int, int>> spans;
+    for (int y = 0; y < h; ++y) {
+        coverage->rowStart.push_back(uint32_t(coverage->runs.size()));
+        spans.clear();
+        for (const QRect &r : rects) {
+            const QRect in = r & QRect(0, 0, w, h);
+            if (!in.isEmpty() && y >= in.top() && y <= in.bottom())
+                spans.emplace_back(in.left(), in.right() + 1);
+        }
+        std::sort(spans.begin(), spans.end());
+        for (const auto &[from, to] : spans) {
+            if (coverage->runs.size() > coverage->rowStart.back() &&
+                coverage->runs.back().x + coverage->runs.back().length >= from) {
+                CoverRun &last = coverage->runs.back();
+                last.length = std::max(last.length, to - last.x);
+            } else {
+                coverage->runs.push_back({y, from, to - from, 255});
+            }
+        }
+    }
+    coverage->rowStart.push_back(uint32_t(coverage->runs.size()));
+    coverage->finish(w);
+    return kept.keep({size, rects, std::move(coverage)}).coverage;
+}
+
+void Coverage::finish(int width)
+{
+    const int h = int(rowStart.size()) - 1;
+    gapFrom.assign(size_t(h), 0);
+    gapTo.assign(size_t(h), 0);
+    sameAsAbove.assign(size_t(h), 0);
+    for (int y = 0; y < h; ++y) {
+        const uint32_t begin = rowStart[size_t(y)], end = rowStart[size_t(y) + 1];
+        int x = 0;
+        for (uint32_t i = begin; i <= end; ++i) {
+            const int next = i < end ? runs[i].x : width;
+            if (next - x > gapTo[size_t(y)] - gapFrom[size_t(y)]) {
+                gapFrom[size_t(y)] = x;
+                gapTo[size_t(y)] = next;
+            }
+            if (i < end)
+                x = runs[i].x + runs[i].length;
+        }
+        if (y == 0)
+            continue;
+        const uint32_t above = rowStart[size_t(y) - 1];
+        bool same = end - begin == begin - above;
+        for (uint32_t i = 0; same && i < end - begin; ++i) {
+            const CoverRun &a = runs[begin + i], &b = runs[above + i];
+            same = a.x == b.x && a.length == b.length && a.cover == b.cover;
+        }
+        sameAsAbove[size_t(y)] = same;
+    }
+}
+
+void Coverage::fullRun(int y, int &from, int &to) const
+{
+    from = to = 0;
+    if (y < 0 || size_t(y) + 1 >= rowStart.size())
+        return;
+    for (uint32_t i = rowStart[size_t(y)]; i < rowStart[size_t(y) + 1]; ++i) {
+        if (runs[i].cover == 255) {
+            from = runs[i].x;
+            to = from + runs[i].length;
+            return;
+        }
+    }
+}
+
+void Same::narrow(QRgb *row, int a, int b)
+{
+    if (from >= to)
+        return;
+    const int keepFrom = std::max(from, a), keepTo = std::min(to, b);
+    if (keepFrom >= keepTo) {
+        fillPixels(row + from, row + to, value);
+        from = to = 0;
+        return;
+    }
+    fillPixels(row + from, row + keepFrom, value);
+    fillPixels(row + keepTo, row + to, value);
+    from = keepFrom;
+    to = keepTo;
+}
+
+void paintRow(QRgb *row, int y, int x0, int x1, const Coverage &shape, QRgb colour)
+{
+    if (y < 0 || size_t(y) + 1 >= shape.rowStart.size())
+        return;
+    const Run *run = shape.runs.data() + shape.rowStart[size_t(y)];
+    const Run *end = shape.runs.data() + shape.rowStart[size_t(y) + 1];
+    for (; run != end; ++run) {
+        const int from = std::max(x0, run->x), to = std::min(x1, run->x + run->length);
+        if (from >= to)
+            continue;
+        if (run->cover == 255) {
+            fillPixels(row + from, row + to, colour);
+            continue;
+        }
+        const uint c = byteMul(colour, run->cover);
+        const uint rest = 255 - run->cover;
+        for (int x = from; x < to; ++x)
+            row[x] = c + byteMul(row[x], rest);
+    }
+}
+
+void paintRowOver(QRgb *row, int y, int x0, int x1, const Coverage &shape, QRgb colour, QRgb under)
+{
+    if (y < 0 || size_t(y) + 1 >= shape.rowStart.size()) {
+        fillPixels(row + x0, row + x1, under);
+        return;
+    }
+    const Run *run = shape.runs.data() + shape.rowStart[size_t(y)];
+    const Run *end = shape.runs.data() + shape.rowStart[size_t(y) + 1];
+    // The runs before x0 and from x1 on are passed over; the first and the last one kept may be cut.
+    while (run != end && run->x + run->length <= x0)
+        ++run;
+    while (end != run && (end - 1)->x >= x1)
+        --end;
+    int x = x0;
+    for (; run != end; ++run) {
+        const int from = std::max(x, run->x), to = std::min(x1, run->x + run->length);
+        fillPixels(row + x, row + from, under);
+        fillPixels(row + from, row + to,
+                   run->cover == 255 ? colour
+                                     : byteMul(colour, run->cover) + byteMul(under, 255 - run->cover));
+        x = to;
+    }
+    fillPixels(row + x, row + x1, under);
+}
+
+QRgb premultiplied(const QColor &colour)
+{
+    return qPremultiply(colour.rgba64()).toArgb32();
+}
+
+QRgb filled(const QColor &colour)
+{
+    // The colour's own channels, made opaque (as the picture's fill writes them).
+    return colour.rgba() | 0xff000000u;
+}
 
 void fillRoundRect(QImage &image, const QRectF &r, double arc, const QColor &colour)
 {
@@ -421,24 +544,61 @@ void fillGradient(QImage &image, const QColor &top, const QColor &bottom)
         gGraph::gGraphFillGradient(p, top, bottom);
         return;
     }
-    // Row y of H is top and bottom mixed y : H - y, each channel cut to a whole number, as the
-    // row-by-row gradient of the graphics helpers has it; every pixel is written.
     ownBlank(image);
     const int h = image.height(), w = image.width();
-    const auto mix = [h](int from, int to, int y) {
-        const double toWeight = h > 0 ? double(y) / h : 0.0;
-        const double fromWeight = h > 0 ? double(h - y) / h : 1.0;
-        return int(std::trunc(fromWeight * from + toWeight * to));
-    };
+    const Gradient gradient(top, bottom, h);
     for (int y = 0; y < h; ++y) {
-        const QRgb c = qRgb(mix(top.red(), bottom.red(), y), mix(top.green(), bottom.green(), y),
-                            mix(top.blue(), bottom.blue(), y));
         auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
-        fillPixels(row, row + w, c);
+        fillPixels(row, row + w, gradient.at(y));
     }
 }
 
-namespace {
+Gradient::Gradient(const QColor &top, const QColor &bottom, int h) : m_rows(size_t(std::max(0, h)))
+{
+    // Row y of H is top and bottom mixed y : H - y, each channel cut to a whole number, as the
+    // row-by-row gradient of the graphics helpers has it: from * (H - y) / H + to * y / H in
+    // floating point. Where that is no whole number it is at least 1 / H off the next one, far
+    // beyond the arithmetic's error: it is the whole quotient of (from * (H - y) + to * y) / H,
+    // kept row by row without a division. Where it is a whole number the floating point sum may
+    // fall just below it, and is worked out as the helpers work it out.
+    if (h <= 0)
+        return;
+    struct Channel
+    {
+        int from, to, whole, rest = 0, stepWhole, stepRest;
+        Channel(int f, int t, int h) : from(f), to(t), whole(f), stepWhole((t - f) / h), stepRest((t - f) % h)
+        {}
+        // The quotient of row y (rest 0: the floating point sum decides), then on to the next row.
+        int next(int h)
+        {
+            const int v = whole;
+            rest += stepRest;
+            whole += stepWhole;
+            const int over = rest >= h, under = rest < 0;
+            rest += (under - over) * h;
+            whole += over - under;
+            return v;
+        }
+    };
+    Channel r(top.red(), bottom.red(), h), g(top.green(), bottom.green(), h), b(top.blue(), bottom.blue(), h);
+    for (int y = 0; y < h; ++y) {
+        // (A channel that is 0 at both ends is 0 in floating point too.)
+        const bool wholeR = r.rest == 0 && (r.from | r.to) != 0, wholeG = g.rest == 0 && (g.from | g.to) != 0,
+                   wholeB = b.rest == 0 && (b.from | b.to) != 0;
+        int vr = r.next(h), vg = g.next(h), vb = b.next(h);
+        if (wholeR || wholeG || wholeB) {
+            const double toWeight = double(y) / h;
+            const double fromWeight = double(h - y) / h;
+            const auto mix = [&](const Channel &c) {
+                return int(std::trunc(fromWeight * c.from + toWeight * c.to));
+            };
+            vr = wholeR ? mix(r) : vr;
+            vg = wholeG ? mix(g) : vg;
+            vb = wholeB ? mix(b) : vb;
+        }
+        m_rows[size_t(y)] = qRgb(vr, vg, vb);
+    }
+}
 
 // Blends the premultiplied pixels from[x0..x1) over to[x0..x1), eight a step: a clear step (most
 // of a light) is passed over, the others blended without a test per pixel (an opaque pixel
@@ -487,13 +647,6 @@ void blendSpan(QRgb *to, const QRgb *from, int x0, int x1)
         const QRgb c = from[x];
         to[x] = c + byteMul(to[x], qAlpha(~c));
     }
-}
-
-} // namespace
-
-QRgb over(QRgb colour, QRgb under)
-{
-    return colour + byteMul(under, qAlpha(~colour));
 }
 
 Spans spansOf(const QImage &picture)

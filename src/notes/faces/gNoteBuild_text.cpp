@@ -322,8 +322,28 @@ int maxCharInWidth(int width, const QString &text, const QFont &font)
 
 int fontHeight(const QFont &font)
 {
-    return gGraph::gGraphFontHeight(font.family(), font.pixelSize(), font.bold(), font.italic(),
-                                    font.underline());
+    // Measured with a text layout: a face that asks at every build (a List face's bands) takes
+    // the height measured for its font before.
+    struct Measured
+    {
+        QString family;
+        int size;
+        bool bold, italic, underline;
+        int height;
+    };
+    thread_local RecentList<Measured> measured(8);
+    const QString family = font.family();
+    const int size = font.pixelSize();
+    const bool bold = font.bold(), italic = font.italic(), underline = font.underline();
+    if (const Measured *found = measured.find([&](const Measured &m) {
+            return m.size == size && m.bold == bold && m.italic == italic && m.underline == underline &&
+                   m.family == family;
+        }))
+        return found->height;
+    return measured
+        .keep({family, size, bold, italic, underline,
+               gGraph::gGraphFontHeight(family, size, bold, italic, underline)})
+        .height;
 }
 
 } // namespace detail

@@ -194,6 +194,12 @@ void zOrovSetReceiveHook(std::function<void()> hook);
 // result back and, once it has answered, hands a failure to zOrovTellSaveFailure.
 StoreResult zOrovCreateDesktopNote(int mode, const QString &message, const QString &category,
                                    const QString &theme, bool tell = true);
+// As zOrovCreateDesktopNote, for a caller that answers someone once the notes file holds the note:
+// it is placed on its own where the last placement pass still holds, and written with the notes made
+// or received meanwhile, one write for all (the journal's, where it may). saved comes from the event
+// loop once that write is done, before a failed write is told to the user.
+void zOrovCreateDesktopNoteThen(int mode, const QString &message, const QString &category,
+                                const QString &theme, std::function<void(const StoreResult &saved)> saved);
 void zOrovTellSaveFailure(const StoreResult &saved);
 // With an origin, only the note of that identifier that came from there.
 void zOrovDeleteOne(const QString &id, bool animate, const QString &origin = QString());
@@ -232,6 +238,12 @@ void zOrovShowPreviousLayer(const QString &layer);
 // zOrovTellSaveFailure. The other networks give an ok result.
 StoreResult zOrovSendByAppleScript(const QString &network, const QString &user, const QString &theme,
                                    const QString &category, const QString &archive, const QString &message);
+// The same for a caller that answers once the note is stored: a desktop note is made as
+// zOrovCreateDesktopNoteThen makes it, and done gets its save's result from the event loop; the other
+// networks call done with an ok result before this returns.
+void zOrovSendByAppleScript(const QString &network, const QString &user, const QString &theme,
+                            const QString &category, const QString &archive, const QString &message,
+                            std::function<void(const StoreResult &saved)> done);
 
 // ---- server-side updates ----
 // origin is the letter of the calling client ("S" online server, "L" sub-server): only notes that

@@ -16,6 +16,9 @@
 
 class cNote;
 class cNotes;
+namespace gArchive {
+struct Stored;
+}
 class NoteWindowBase;
 class QWidget;
 struct StoreResult;
@@ -44,6 +47,13 @@ StoreResult settleSave(cNotes &notes, const StoreResult &saved, bool tell = true
 // What a write of the store found of another program's version of the notes file: from the event
 // loop, the notes taken in from it get their windows and the user is told once. settleSave calls it.
 void otherVersionTaken(cNotes &notes);
+// At quit: what the last writes found of other versions, told in a message that waits for its answer.
+void tellOtherVersionsAtQuit(cNotes &notes);
+// A note's record into the archive's table for its origin, telling nobody: whether it was stored,
+// and why not.
+gArchive::Stored archiveRecord(const cNote &note);
+// The store's keeper of notes another program removed: into the archive, told in the log.
+bool archiveRemovedThere(const cNote &record);
 // While one that is on lives, settleSave neither tells nor asks for a place: a caller that must
 // answer someone first does that itself once it has answered (zOrovTellSaveFailure).
 class QuietSaves
@@ -89,6 +99,19 @@ void placementTakeChanges();
 // pass is known and the note sorts after every note of its layer: its number in display order and
 // its stored place (no window of it is open yet). False, and nothing done, where a pass is needed.
 bool placeNewLast(cNote &note);
+// Puts a note element just made into the store as its last record, placed on its own where the last
+// pass still holds and the record has the identifier (placed): none when the element did not become
+// the last record.
+struct PutNote
+{
+    std::shared_ptr<cNote> record;
+    bool placed = false;
+};
+PutNote putAndPlace(pugi::xml_node element, const QString &id);
+// Puts a note element just made into the store and opens its window (zOrovNewWindow's mode): placed
+// on its own where the last pass still holds (true), else left to a pass (false), which the caller
+// runs before its write.
+bool putMadeNote(pugi::xml_node element, const QString &id, int mode);
 // As placeNewLast for the record at index, where every record after it is new as well and placed
 // after it; opening is the size its window will open at (measured here when not given). Without
 // renumberLater, a note whose later layers hold notes is left to a pass (a batch of such notes
@@ -118,6 +141,9 @@ void openTakenIn(const QList<std::shared_ptr<cNote>> &records);
 void saveSoon(std::function<void(bool written)> written, bool pass);
 // The write-behind for notes already placed: written with the next write of the notes file.
 void writeSoon(std::function<void(bool written)> written);
+// The write-behind for a caller that answers someone first: saved gets the write's result, and a
+// failed write is told to the user only once every caller of that write has been answered.
+void saveSoonAnsweringFirst(std::function<void(const StoreResult &saved)> saved, bool pass);
 // A note window for the record, laid out, in the window list and not shown yet; none without a
 // window factory.
 NoteWindowBase *makeHiddenWindow(const std::shared_ptr<cNote> &note);

@@ -13,8 +13,10 @@
 #include "notes/stores/cNote.h"
 #include "notes/stores/cNotes.h"
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QHash>
+#include <QTimer>
 
 namespace zOrovGlobals {
 
@@ -34,14 +36,14 @@ QString localizedDefault()
 
 } // namespace
 
-StoreResult zOrovCreateDesktopNote(int mode, const QString &message, const QString &category,
-                                   const QString &theme, bool tell)
+namespace {
+
+// A new note's element in the store, as made on the own desktop; its identifier goes into id.
+pugi::xml_node makeDesktopElement(cNotes &notes, const QString &message, const QString &category,
+                                  const QString &theme, QString &id)
 {
-    cNotes *notes = iNotes();
-    if (!notes || !notes->Notes)
-        return StoreResult::of(StoreResult::Status::Skipped, QString(), QStringLiteral("cNotes/Save"));
     const QDateTime now = zOrovNow();
-    const QString id = zOrovNewNoteID(QStringLiteral("1"), now);
+    id = zOrovNewNoteID(QStringLiteral("1"), now);
     const QPoint pointer = QCursor::pos();
 
     cNote fresh;
@@ -56,18 +58,107 @@ StoreResult zOrovCreateDesktopNote(int mode, const QString &message, const QStri
         QStringLiteral("%1,%2,0,0").arg(pointerCoordinate(pointer.x())).arg(pointerCoordinate(pointer.y()));
     fresh.IsNew = true;
     fresh.Theme = theme.isEmpty() ? localizedDefault() : theme;
-    pugi::xml_node element = notes->CreateNote(gPreferences::gPref().UserName);
+    pugi::xml_node element = notes.CreateNote(gPreferences::gPref().UserName);
     fresh.WriteStoredForm(element, cNote::StoredForm::NewNote);
+    return element;
+}
 
+StoreResult skippedSave()
+{
+    return StoreResult::of(StoreResult::Status::Skipped, QString(), QStringLiteral("cNotes/Save"));
+}
+
+} // namespace
+
+detail::PutNote detail::putAndPlace(pugi::xml_node element, const QString &id)
+{
+    PutNote put;
+    cNotes *notes = iNotes();
+    if (!notes)
+        return put;
+    // Where the last pass still holds, the note is placed on its own before its window opens, so the
+    // window opens in its place and no pass goes over every note. (A second note of the same
+    // identifier would take the first one's window in a pass.)
+    const bool known = detail::placementKnown() && !notes->ElementExists(id);
+    notes->PutNote(element);
+    {
+        NoteLock::Walk busy(notes->BusyArray);
+        // The new record is the last one; an element that did not become a record has none.
+        if (element && !notes->NoteArray.isEmpty() && notes->NoteArray.last()->Note == element)
+            put.record = notes->NoteArray.last();
+    }
+    put.placed = put.record && put.record->ID.compare(id, Qt::CaseInsensitive) == 0 && known &&
+                 detail::placeNewLast(*put.record);
+    return put;
+}
+
+bool detail::putMadeNote(pugi::xml_node element, const QString &id, int mode)
+{
+    cNotes *notes = iNotes();
+    if (!notes)
+        return false;
+    const PutNote put = putAndPlace(element, id);
+    std::shared_ptr<cNote> record = put.record;
+    if (!record) {
+        // The record bound to this very element, so a duplicate identifier opens the right note.
+        NoteLock::Walk busy(notes->BusyArray);
+        for (const std::shared_ptr<cNote> &held : std::as_const(notes->NoteArray)) {
+            if (element ? held->Note == element : held->ID.compare(id, Qt::CaseInsensitive) == 0) {
+                record = held;
+                break;
+            }
+        }
+    }
+    if (record) {
+        NoteWindowBase *window = zOrovNewWindow(record, mode);
+        if (put.placed)
+            zOrovShowOrNot(window);
+    }
+    if (put.placed)
+        detail::placementTakeChanges(); // its window's own
+    else
+        detail::placementForget();
+    zOrovUnreadChanged();
+    return put.placed;
+}
+
+StoreResult zOrovCreateDesktopNote(int mode, const QString &message, const QString &category,
+                                   const QString &theme, bool tell)
+{
+    cNotes *notes = iNotes();
+    if (!notes || !notes->Notes)
+        return skippedSave();
+    QString id;
+    const pugi::xml_node element = makeDesktopElement(*notes, message, category, theme, id);
     // Without tell nothing on the way waits for the user (a failed save's alert, the choice of a
     // place): the caller answers first and tells afterwards.
     const detail::QuietSaves quiet(!tell);
-    zOrovLoadOne(element, id, mode);
+    const bool placed = detail::putMadeNote(element, id, mode);
+    zOrovDimOverlayOff(false);
+    if (!placed)
+        zOrovPosition(false);
     if (tell) {
         zOrovSave();
         return notes->lastSave();
     }
     return detail::settleSave(*notes, notes->Save());
+}
+
+void zOrovCreateDesktopNoteThen(int mode, const QString &message, const QString &category,
+                                const QString &theme, std::function<void(const StoreResult &saved)> saved)
+{
+    cNotes *notes = iNotes();
+    if (!notes || !notes->Notes) {
+        QTimer::singleShot(0, QCoreApplication::instance(), [saved = std::move(saved)] {
+            if (saved)
+                saved(skippedSave());
+        });
+        return;
+    }
+    QString id;
+    const pugi::xml_node element = makeDesktopElement(*notes, message, category, theme, id);
+    const bool placed = detail::putMadeNote(element, id, mode);
+    detail::saveSoonAnsweringFirst(std::move(saved), !placed);
 }
 
 void zOrovDeleteOne(const QString &id, bool animate, const QString &origin)
@@ -175,22 +266,38 @@ void zOrovDeleteAll()
     zOrovUnreadChanged();
 }
 
+namespace {
+
+// The archive's table for notes of this origin; none for an origin the archive does not keep.
+QString archiveTableOf(const QString &origin)
+{
+    if (origin.compare(QStringLiteral("H"), Qt::CaseInsensitive) == 0)
+        return QString::fromLatin1(gArchive::kTableLocal);
+    if (origin.compare(QStringLiteral("R"), Qt::CaseInsensitive) == 0 ||
+        origin.compare(QStringLiteral("S"), Qt::CaseInsensitive) == 0 ||
+        origin.compare(QStringLiteral("L"), Qt::CaseInsensitive) == 0)
+        return QString::fromLatin1(gArchive::kTableReceived);
+    return {};
+}
+
+} // namespace
+
+gArchive::Stored detail::archiveRecord(const cNote &note)
+{
+    const QString table = archiveTableOf(note.Origin);
+    if (table.isEmpty())
+        return {QString(), false,
+                QStringLiteral("a note of origin \"%1\" has no archive table").arg(note.Origin)};
+    return gArchive::gArchiveNewRecord(table, note.From, QString(), note.Message, note.DateCreated,
+                                       note.DateModified, note.Theme, note.Category, note.Origin, note.Type,
+                                       QStringLiteral("0"));
+}
+
 bool zOrov2Archive(const std::shared_ptr<cNote> &note)
 {
-    if (!note)
+    if (!note || archiveTableOf(note->Origin).isEmpty())
         return false;
-    QString table;
-    if (note->Origin.compare(QStringLiteral("H"), Qt::CaseInsensitive) == 0)
-        table = QString::fromLatin1(gArchive::kTableLocal);
-    else if (note->Origin.compare(QStringLiteral("R"), Qt::CaseInsensitive) == 0 ||
-             note->Origin.compare(QStringLiteral("S"), Qt::CaseInsensitive) == 0 ||
-             note->Origin.compare(QStringLiteral("L"), Qt::CaseInsensitive) == 0)
-        table = QString::fromLatin1(gArchive::kTableReceived);
-    else
-        return false;
-    const gArchive::Stored stored = gArchive::gArchiveNewRecord(
-        table, note->From, QString(), note->Message, note->DateCreated, note->DateModified, note->Theme,
-        note->Category, note->Origin, note->Type, QStringLiteral("0"));
+    const gArchive::Stored stored = detail::archiveRecord(*note);
     // The user asked for it: a note that could not be stored stays, and the user is told why.
     if (!stored.stored)
         gArchive::gArchiveAlertNotStored(stored);

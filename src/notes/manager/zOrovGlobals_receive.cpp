@@ -169,21 +169,10 @@ void zOrovLoadReceived(pugi::xml_node element, const QString &id, std::function<
         detail::receiveTogether(element, id, std::move(written));
         return;
     }
-    // Where the last pass still holds, the note is placed on its own before its window opens, so
-    // the window opens in its place and no pass goes over every note. (A second note of the same
-    // identifier would take the first one's window in a pass.)
-    const bool known = detail::placementKnown() && !notes->ElementExists(id);
-    notes->PutNote(element);
-    std::shared_ptr<cNote> record;
-    {
-        NoteLock::Walk busy(notes->BusyArray);
-        // The new record is the last one; an element that did not become a record has none.
-        if (!notes->NoteArray.isEmpty() && notes->NoteArray.last()->Note == element)
-            record = notes->NoteArray.last();
-    }
-    bool placed = false;
+    const detail::PutNote put = detail::putAndPlace(element, id);
+    const std::shared_ptr<cNote> &record = put.record;
+    const bool placed = put.placed;
     if (record && record->ID.compare(id, Qt::CaseInsensitive) == 0) {
-        placed = known && detail::placeNewLast(*record);
         // A sender that waits is answered once the note is stored in its place; the window
         // follows when the stream of notes pauses.
         if (placed && written) {

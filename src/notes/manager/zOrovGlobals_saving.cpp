@@ -39,6 +39,8 @@ constexpr int kWriteBehindMs = 5;
 struct WriteBehind
 {
     std::vector<std::function<void(bool)>> waiting;
+    // Callers that answer someone first: a failed write is told once they all have.
+    std::vector<std::function<void(const StoreResult &)>> answering;
     bool scheduled = false;
     bool pass = false; // some note was not placed on its own
 };
@@ -98,9 +100,14 @@ void writeBehindNow()
     writeBehindTimer().stop();
     std::vector<std::function<void(bool)>> waiting = std::move(w.waiting);
     w.waiting.clear();
+    std::vector<std::function<void(const StoreResult &)>> answering = std::move(w.answering);
+    w.answering.clear();
     const bool pass = std::exchange(w.pass, false);
+    // Unless a store writes: another notes file was opened meanwhile, or the write threw.
+    StoreResult saved =
+        StoreResult::of(StoreResult::Status::NotWritten, QString(), QStringLiteral("cNotes/Save"));
     bool written = false;
-    gApp::gAppGuard(QStringLiteral("zOrovGlobals/M/WriteBehind"), [&written, pass] {
+    gApp::gAppGuard(QStringLiteral("zOrovGlobals/M/WriteBehind"), [&saved, &written, pass, &answering] {
         // Placed first, so the one write holds the places too.
         zOrovDimOverlayOff(false);
         if (pass)
@@ -109,8 +116,10 @@ void writeBehindNow()
         if (!notes)
             return;
         // A note received alone is made durable in the journal; the file is written whole later.
+        const detail::QuietSaves quiet(!answering.empty());
         detail::settleSave(*notes, notes->Save(cNotes::Write::MayJournal));
-        written = notes->lastSave().ok();
+        saved = notes->lastSave();
+        written = saved.ok();
         if (notes->journalPending())
             foldJournalWhenIdle();
     });
@@ -118,18 +127,28 @@ void writeBehindNow()
         if (tell)
             gApp::gAppGuard(QStringLiteral("zOrovGlobals/M/WriteBehind"), [&] { tell(written); });
     }
+    for (const std::function<void(const StoreResult &)> &tell : answering) {
+        if (tell)
+            gApp::gAppGuard(QStringLiteral("zOrovGlobals/M/WriteBehind"), [&] { tell(saved); });
+    }
+    // Told from the event loop once every caller has its answer: the alert may wait for the user.
+    if (!answering.empty() && !written)
+        QTimer::singleShot(0, QCoreApplication::instance(), [saved] {
+            gApp::gAppGuard(QStringLiteral("zOrovGlobals/M/WriteBehind"),
+                            [&saved] { zOrovTellSaveFailure(saved); });
+        });
 }
 
 // A notes file beyond this is not compared at quit; it is kept as if it differed.
 constexpr qint64 kMaxComparedBytes = 512 * 1024 * 1024;
 
-// True when the notes file already holds exactly what the store would write.
-bool fileHolds(const QString &file, const QByteArray &bytes)
+// True when the notes file already holds what the store would write.
+bool fileHolds(const cNotes &notes)
 {
-    if (file.isEmpty())
+    if (notes.File.isEmpty())
         return false;
-    const FileIO::ReadResult onDisk = FileIO::readFileBounded(file, kMaxComparedBytes);
-    return onDisk.ok() && onDisk.data == bytes;
+    const FileIO::ReadResult onDisk = FileIO::readFileBounded(notes.File, kMaxComparedBytes);
+    return onDisk.ok() && notes.holdsTheDocument(onDisk.data);
 }
 
 // Writes bytes as a new file named name into the first of the places that takes it; the path
@@ -153,204 +172,9 @@ QString writeRecoveryCopy(const QString &name, const QByteArray &bytes)
     return {};
 }
 
-// What the message about other versions of a notes file says: what came since it opened, summed
-// for as long as it stands.
-struct VersionsTold
-{
-    QString key; // of the standing message
-    QString file;
-    int versions = 0;
-    int removals = 0;
-    int added = 0;
-    QSet<QString> differing; // case folded
-    QString link;            // where the latest link put at the notes file's name led
-    QStringList copies;
-};
-
-VersionsTold &versionsTold()
-{
-    static VersionsTold told;
-    return told;
-}
-
-QString countedText(const char *one, const char *many, qsizetype count)
-{
-    return count == 1 ? gApp::gAppLocalizeGet(one)
-                      : gApp::gAppLocalizeGet(many).replace(QStringLiteral("^n"), QString::number(count));
-}
-
-// The user hears what became of a notes file that another program changed while it was open. While
-// the message stands, what comes later is added to it; wait: said in a message that waits for its
-// answer (at quit, when no loop is left to keep a standing one).
-void tellOtherVersion(const cNotes::OtherVersion &found, bool wait)
-{
-    VersionsTold &told = versionsTold();
-    const QString key = QStringLiteral("otherVersion ") + found.file;
-    if (told.key != key || !gAlert::stands(key)) {
-        told = VersionsTold();
-        told.key = key;
-        told.file = found.file;
-    }
-    told.versions += found.versions;
-    told.removals += found.removed ? 1 : 0;
-    told.added += int(found.takenIn.size());
-    for (const QString &id : found.differing)
-        told.differing.insert(id.toCaseFolded());
-    for (const QString &copy : found.copies) {
-        if (!told.copies.contains(copy))
-            told.copies << copy;
-    }
-    if (!found.link.isEmpty())
-        told.link = found.link;
-
-    const int changes = told.versions + told.removals;
-    QString message;
-    if (changes == 0)
-        message = gApp::gAppLocalizeGet(
-            "Another program put a link at the name of the notes file ^0 while Quillet had it open.");
-    else if (told.versions == 0)
-        message = countedText("Another program removed the notes file ^0 while Quillet had it open.",
-                              "Another program removed the notes file ^0 ^n times while Quillet had it open.",
-                              changes);
-    else
-        message = countedText("Another program changed the notes file ^0 while Quillet had it open.",
-                              "Another program changed the notes file ^0 ^n times while Quillet had it open.",
-                              changes);
-    message = gApp::fillIn(message, {told.file});
-
-    QStringList said;
-    if (!told.link.isEmpty())
-        said << gApp::fillIn(gApp::gAppLocalizeGet("Quillet did not follow the link (it led to ^0) and left "
-                                                   "that file as it was: your notes replaced the link as "
-                                                   "a file of their own."),
-                             {told.link});
-    if (told.removals > 0)
-        said << gApp::gAppLocalizeGet(told.versions == 0
-                                          ? "Quillet wrote it again with the notes on your desktop."
-                                          : "Where it was removed, Quillet wrote it again with the notes on "
-                                            "your desktop.");
-    if (told.added > 0)
-        said << countedText(
-            "The note it held that was not on your desktop was added to your desktop, and the "
-            "notes file holds it with yours now.",
-            "The ^n notes it held that were not on your desktop were added to your desktop, "
-            "and the notes file holds them with yours now.",
-            told.added);
-    if (!told.differing.isEmpty())
-        said << countedText("A note on your desktop was different there: your desktop and the notes file "
-                            "keep your form of it.",
-                            "^n notes on your desktop were different there: your desktop and the notes file "
-                            "keep your form of them.",
-                            told.differing.size());
-    if (!told.copies.isEmpty()) {
-        // The latest copies are named; past a few, how many there are.
-        constexpr qsizetype kNamed = 3;
-        const QString named =
-            told.copies.mid(std::max<qsizetype>(0, told.copies.size() - kNamed)).join(QStringLiteral(", "));
-        const QString kept =
-            told.copies.size() == 1
-                ? gApp::gAppLocalizeGet("That version was kept, unchanged, as ^0. To look at it, open it "
-                                        "with File > Open file...")
-            : told.copies.size() <= kNamed
-                ? gApp::gAppLocalizeGet("Those versions were kept, unchanged, as ^0. To look at one, "
-                                        "open it with File > Open file...")
-                : gApp::gAppLocalizeGet("Those versions were kept, unchanged, beside the notes file "
-                                        "(^1 copies; the latest: ^0). To look at one, open it with "
-                                        "File > Open file...");
-        said << gApp::fillIn(kept, {named, QString::number(told.copies.size())});
-    } else if (told.versions > 0) {
-        said << gApp::gAppLocalizeGet(
-            "It held nothing else that your desktop lacks, so no copy of it was kept.");
-    }
-    const QString explanation = said.join(QLatin1Char(' '));
-    if (wait) {
-        gAlert::dismiss(key);
-        told = VersionsTold();
-        gAlert::message(gAlert::Icon::Warning, message, explanation);
-        return;
-    }
-    gAlert::standing(key, gAlert::Icon::Warning, message, explanation);
-}
-
 } // namespace
 
 namespace detail {
-
-namespace {
-
-// What the writes found of other versions and the user has not heard of yet.
-struct OtherVersions
-{
-    std::optional<cNotes::OtherVersion> pending;
-    bool scheduled = false;
-};
-
-OtherVersions &otherVersions()
-{
-    static OtherVersions o;
-    return o;
-}
-
-void keepToTell(cNotes::OtherVersion found)
-{
-    std::optional<cNotes::OtherVersion> &pending = otherVersions().pending;
-    if (!pending) {
-        pending = std::move(found);
-        return;
-    }
-    pending->versions += found.versions;
-    pending->removed = pending->removed || found.removed;
-    for (const QString &copy : std::as_const(found.copies)) {
-        if (!pending->copies.contains(copy))
-            pending->copies << copy;
-    }
-    pending->takenIn += found.takenIn;
-    pending->differing += found.differing;
-    if (!found.link.isEmpty())
-        pending->link = found.link;
-}
-
-} // namespace
-
-void otherVersionTaken(cNotes &notes)
-{
-    std::optional<cNotes::OtherVersion> found = notes.takeOtherVersion();
-    if (!found)
-        return;
-    keepToTell(std::move(*found));
-    // From the event loop: a save is asked for from inside walks and windows' handlers, and a caller
-    // that must answer someone first tells nothing before it has answered. At quit the loop has
-    // ended, and the save at quit tells what still waits.
-    OtherVersions &o = otherVersions();
-    if (o.scheduled)
-        return;
-    o.scheduled = true;
-    QTimer::singleShot(0, QCoreApplication::instance(), [] {
-        gApp::gAppGuard(QStringLiteral("zOrovGlobals/M/OtherVersion"), [] {
-            otherVersions().scheduled = false;
-            const std::optional<cNotes::OtherVersion> told =
-                std::exchange(otherVersions().pending, std::nullopt);
-            if (!told)
-                return;
-            // Notes of a store that is gone by now (another file opened) were unbound with it.
-            QSet<const cNote *> shown;
-            for (const QPointer<NoteWindowBase> &window : zOrovWindows()) {
-                if (window && window->Note)
-                    shown.insert(window->Note.get());
-            }
-            // None open during the shut-down (an alert's loop there runs this too), and what is
-            // said then waits for its answer: no loop is left to keep a standing message.
-            const bool quitting = Shell::instance()->GoingToQuit;
-            QList<std::shared_ptr<cNote>> opened;
-            for (const std::shared_ptr<cNote> &record : told->takenIn) {
-                if (record->Note && !shown.contains(record.get()) && !quitting)
-                    opened << record;
-            }
-            detail::openTakenIn(opened);
-            tellOtherVersion(*told, quitting);
-        });
-    });
-}
 
 namespace {
 int g_quietSaves = 0;
@@ -403,8 +227,7 @@ StoreResult settleSave(cNotes &notes, const StoreResult &saved, bool tell)
 
 void keepUnsavedNotes(cNotes &notes, const StoreResult &saved)
 {
-    const QByteArray bytes = notes.documentBytes();
-    if (fileHolds(notes.File, bytes)) {
+    if (fileHolds(notes)) {
         gApp::gAppLogInfo(lcNotes(),
                           QStringLiteral("zOrovSaveAll: not saved, but the notes file holds every change"));
         return;
@@ -412,7 +235,7 @@ void keepUnsavedNotes(cNotes &notes, const StoreResult &saved)
     const QString base = notes.File.isEmpty() ? QStringLiteral("Quillets") : QFileInfo(notes.File).fileName();
     const QString name = base + QStringLiteral(" (recovered ") +
                          zOrovNow().toString(QStringLiteral("yyyy-MM-dd hh.mm.ss")) + QLatin1Char(')');
-    const QString kept = writeRecoveryCopy(name, bytes);
+    const QString kept = writeRecoveryCopy(name, notes.documentBytes());
     const QString file = notes.File.isEmpty() ? gApp::gAppLocalizeGet("(none)") : notes.File;
     const QString reason = saved.status == StoreResult::Status::NoFile
                                ? gApp::gAppLocalizeGet("No place was chosen for it.")
@@ -452,6 +275,12 @@ void detail::saveSoon(std::function<void(bool written)> written, bool pass)
 void detail::writeSoon(std::function<void(bool written)> written)
 {
     saveSoon(std::move(written), false);
+}
+
+void detail::saveSoonAnsweringFirst(std::function<void(const StoreResult &saved)> saved, bool pass)
+{
+    writeBehind().answering.push_back(std::move(saved));
+    saveSoon({}, pass);
 }
 
 void detail::writeBehindFlush()
@@ -498,13 +327,7 @@ void zOrovSaveAll()
     // At quit a notes file without a place gets one more chance.
     notes->askForFileAgain();
     const StoreResult saved = detail::settleSave(*notes, notes->Save(), false);
-    // A version another program put there was kept and its notes written with the others: said now,
-    // with any that still waits to be told.
-    if (std::optional<cNotes::OtherVersion> found = notes->takeOtherVersion())
-        detail::keepToTell(std::move(*found));
-    if (const std::optional<cNotes::OtherVersion> found =
-            std::exchange(detail::otherVersions().pending, std::nullopt))
-        tellOtherVersion(*found, true);
+    detail::tellOtherVersionsAtQuit(*notes);
     if (!saved.ok() && saved.status != StoreResult::Status::Unreadable)
         detail::keepUnsavedNotes(*notes, saved);
 }

@@ -11,6 +11,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 namespace zOrovGlobals {
 
 namespace {
@@ -28,8 +30,14 @@ QString putnoteValue(const QString &recipient, const QString &wire, const QStrin
 
 } // namespace
 
-StoreResult zOrovSendByAppleScript(const QString &network, const QString &user, const QString &theme,
-                                   const QString &category, const QString &archive, const QString &message)
+namespace {
+
+// The send itself; a desktop note is made by makeDesktop (with the cleaned text, category and theme),
+// which says whether it was.
+bool sendByAppleScript(
+    const QString &network, const QString &user, const QString &theme, const QString &category,
+    const QString &archive, const QString &message,
+    const std::function<void(const QString &, const QString &, const QString &)> &makeDesktop)
 {
     const QString text = gText::gTextLeftChars(message, gText::kNoteTextLimit).trimmed();
     const QString recipient = gText::gTextWithoutSeparators(user);
@@ -39,7 +47,7 @@ StoreResult zOrovSendByAppleScript(const QString &network, const QString &user, 
     const cPreferences &pref = gPreferences::gPref();
 
     bool delivered = false;
-    StoreResult saved;
+    bool desktop = false;
     if (network.compare(QStringLiteral("qls"), Qt::CaseInsensitive) == 0) {
         const QString wire = NoteServers::iServerCryptEncode(text, recipient);
         delivered = NoteServers::iServerCommandPut(
@@ -51,8 +59,8 @@ StoreResult zOrovSendByAppleScript(const QString &network, const QString &user, 
                         putnoteValue(recipient, wire, themeName, categoryName, checksum)) != 0;
     } else if (network.compare(QStringLiteral("desktop"), Qt::CaseInsensitive) == 0) {
         // The note is made even when its save fails (it stays on the desktop and in memory).
-        saved = zOrovCreateDesktopNote(0, text, categoryName, themeName, false);
-        delivered = true;
+        makeDesktop(text, categoryName, themeName);
+        delivered = desktop = true;
     } else if (network.compare(QStringLiteral("self"), Qt::CaseInsensitive) == 0) {
         // A note to oneself is encoded for oneself, whoever the user argument names.
         const QString self = gText::gTextWithoutSeparators(pref.UserName);
@@ -64,7 +72,33 @@ StoreResult zOrovSendByAppleScript(const QString &network, const QString &user, 
     // A sent copy only for a note that really left or was made.
     if (delivered && archive.compare(QStringLiteral("yes"), Qt::CaseInsensitive) == 0)
         gArchive::gArchiveCCopy(QStringLiteral("Sent"), user, message, theme, category);
+    return desktop;
+}
+
+} // namespace
+
+StoreResult zOrovSendByAppleScript(const QString &network, const QString &user, const QString &theme,
+                                   const QString &category, const QString &archive, const QString &message)
+{
+    StoreResult saved;
+    sendByAppleScript(network, user, theme, category, archive, message,
+                      [&saved](const QString &text, const QString &categoryName, const QString &themeName) {
+                          saved = zOrovCreateDesktopNote(0, text, categoryName, themeName, false);
+                      });
     return saved;
+}
+
+void zOrovSendByAppleScript(const QString &network, const QString &user, const QString &theme,
+                            const QString &category, const QString &archive, const QString &message,
+                            std::function<void(const StoreResult &saved)> done)
+{
+    const bool desktop = sendByAppleScript(
+        network, user, theme, category, archive, message,
+        [&done](const QString &text, const QString &categoryName, const QString &themeName) {
+            zOrovCreateDesktopNoteThen(0, text, categoryName, themeName, std::move(done));
+        });
+    if (!desktop && done)
+        done(StoreResult());
 }
 
 } // namespace zOrovGlobals

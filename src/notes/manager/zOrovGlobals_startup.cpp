@@ -115,10 +115,14 @@ StoreResult makeStore(bool welcomeNotes = true)
     setINotesLastFileInUse(gPreferences::gPref().LocalPath);
     detail::notesSlot() = std::make_unique<cNotes>();
     cNotes &notes = *detail::notesSlot();
+    // A note another program removes from the notes file goes into this computer's archive.
+    cNotes::setRemovalKeeper(detail::archiveRemovedThere);
     const StoreResult loaded = notes.Load(welcomeNotes);
     // A new file that could not be written, or that has no place yet: asked for and told here.
     if (!loaded.ok() && loaded.status != StoreResult::Status::Unreadable)
         detail::settleSave(notes, loaded);
+    else
+        detail::otherVersionTaken(notes); // what cut saves left, kept as copies
     return loaded;
 }
 
@@ -389,12 +393,13 @@ NoteWindowBase *makeNoteWindow(const std::shared_ptr<cNote> &note)
 
 // A window cut to its shape shows its colour from its map until its first paint, not what lies
 // beneath it; one drawn with per-pixel alpha shows its picture, drawn before it is shown (a
-// compositor showed it black until its paint, which comes late when many open).
+// compositor showed it black until its paint, which comes late when many open), where the window
+// system can show it (elsewhere the first paint draws it straight into the window).
 void fillUntilFirstPaint(NoteWindowBase *window)
 {
     if (!window->mask().isEmpty())
         NoteWindowSystem::fillUntilPainted(window, window->fillColour());
-    else
+    else if (NoteWindowSystem::showsUntilPainted())
         NoteWindowSystem::showUntilPainted(window, window->firstLook());
 }
 
@@ -680,25 +685,15 @@ void zOrovLoad(bool inParts, const std::function<void()> &then, const std::funct
 
 void zOrovLoadOne(pugi::xml_node element, const QString &id, int mode)
 {
-    cNotes *notes = iNotes();
-    if (!notes)
+    if (!iNotes())
         return;
-    notes->PutNote(element);
-    {
-        // The record bound to this very element, so a duplicate identifier opens the right note.
-        const QList<std::shared_ptr<cNote>> records = notes->NoteArray;
-        NoteLock::Walk busy(notes->BusyArray);
-        for (const std::shared_ptr<cNote> &record : records) {
-            const bool match =
-                element ? record->Note == element : record->ID.compare(id, Qt::CaseInsensitive) == 0;
-            if (match) {
-                zOrovNewWindow(record, mode);
-                break;
-            }
-        }
+    // Placed on its own where the last pass still holds; else a pass places it with the others.
+    if (detail::putMadeNote(element, id, mode)) {
+        zOrovDimOverlayOff(false);
+        zOrovSave();
+    } else {
+        zOrovSort();
     }
-    zOrovSort();
-    zOrovUnreadChanged();
 }
 
 NoteWindowBase *zOrovNewWindow(const std::shared_ptr<cNote> &note, int mode)

@@ -178,6 +178,7 @@ void zOrovReset()
     s.pendingDeletes.clear();
     s.lastSearchHit = nullptr;
     s.saveFailureShown = false;
+    cNotes::setRemovalKeeper({});
 }
 
 void zOrovSetWindowFactory(WindowFactory factory, WindowSizeRule sizeRule)

@@ -145,6 +145,10 @@ constexpr int kStreamPauseMs = 50;
 constexpr int kStreamPartEveryMs = 1000;
 constexpr int kStreamPartNotes = 100;
 constexpr int kStreamPartNotesDuring = 10;
+// A part takes about this long at most: the window system's work for a window grows with the windows
+// there are, and the next part is made as large as fits (the user and the scripting callers come in
+// between, even while a hundred thousand notes taken in from another version open).
+constexpr qint64 kStreamPartMs = 100;
 
 struct Stream
 {
@@ -153,7 +157,8 @@ struct Stream
     QElapsedTimer lastNote;
     QElapsedTimer lastPart;
     QPointer<QTimer> tick;
-    bool unwritten = false; // windows of the parts opened so far stored a size or place
+    bool unwritten = false;                // windows of the parts opened so far stored a size or place
+    qsizetype partSize = kStreamPartNotes; // what the last part's time allows
 };
 
 Stream &stream()
@@ -179,15 +184,19 @@ void streamOpenPart(qsizetype most)
         streamForget(); // its store went, or the program is ending: no window is wanted
         return;
     }
-    const qsizetype taken = std::min<qsizetype>(s.records.size(), most);
+    const qsizetype taken = std::min({s.records.size(), most, s.partSize});
     QList<std::shared_ptr<cNote>> part = s.records.first(taken);
     s.records.remove(0, taken);
     part.removeIf([](const std::shared_ptr<cNote> &record) { return !record->Note; }); // deleted meanwhile
     if (!part.isEmpty()) {
         const quint64 changes = cNote::changeCount();
+        QElapsedTimer took;
+        took.start();
         gApp::gAppGuard(QStringLiteral("zOrovGlobals/M/ReceivedStream"),
                         [&part] { openRecords(part, true); });
         s.unwritten = s.unwritten || cNote::changeCount() != changes;
+        const qint64 ms = std::max<qint64>(1, took.elapsed());
+        s.partSize = std::clamp<qsizetype>(part.size() * kStreamPartMs / ms, 1, kStreamPartNotes);
     }
     // A window that stored a size or place of its own: the notes file gets it too, once the last
     // part is open (thousands of windows would write a large file once a part).

@@ -251,11 +251,19 @@ public:
     // Free texts lose the characters that XML cannot hold, so a stray code never makes the notes
     // file unreadable.
     void setText(const char *name, const QString &value) { set(name, gXml::gXmlStripInvalid(value)); }
-    static void setBytes(pugi::xml_attribute attribute, const QByteArray &bytes)
+    void setBytes(pugi::xml_attribute attribute, const QByteArray &bytes)
     {
-        if (std::strcmp(attribute.value(), bytes.constData()) != 0)
-            attribute.set_value(bytes.constData(), size_t(bytes.size()));
+        if (std::strcmp(attribute.value(), bytes.constData()) == 0)
+            return;
+        // A value written where none was read (a new note saved whole for the first time) is no
+        // change of the note's form.
+        m_formChanged = m_formChanged || (std::strcmp(attribute.name(), "coordinates") != 0 &&
+                                          !(cNote::readsAsMissing(attribute.name(), attribute.value()) &&
+                                            cNote::readsAsMissing(attribute.name(), bytes.constData())));
+        attribute.set_value(bytes.constData(), size_t(bytes.size()));
     }
+    // Whether anything but the place and size was written anew (cNotes::formChanging).
+    bool formChanged() const { return m_formChanged; }
 
 private:
     pugi::xml_attribute following() const
@@ -266,6 +274,7 @@ private:
     pugi::xml_node m_element;
     pugi::xml_attribute m_last;
     bool m_inOrder = true;
+    bool m_formChanged = false;
 };
 
 // The value of each Base64 letter, -1 for every other byte.
@@ -345,6 +354,29 @@ QByteArray decodeBase64(const char *text)
 
 cNote::cNote() = default;
 
+bool cNote::readsAsMissing(const char *name, const char *value)
+{
+    if (!value || *value == '\0')
+        return true;
+    switch (fieldOf(name, 0)) {
+    case fOnServer:
+    case fIsNew:
+    case fManual:
+    case fManualFontBold:
+    case fManualFontItalic:
+    case fCollapsed:
+    case fAlarmActive:
+    case fAlarmSendAppToFront:
+    case fLocked: return std::strcmp(value, "False") == 0;
+    case fPriority:
+    case fManualFontSize:
+    case fAlarmAnimation: return std::strcmp(value, "0") == 0;
+    case fDateModified:
+    case fAlarmDate: return std::strcmp(value, "0000-00-00 00:00:00") == 0;
+    default: return false;
+    }
+}
+
 QString cNote::cleanMessage(const QString &message)
 {
     const auto dropped = [](QChar c) {
@@ -420,7 +452,7 @@ void cNote::WriteStoredForm(pugi::xml_node element, StoredForm form) const
         element != m_messageWrittenTo || Message != m_writtenMessage || !element.attribute("message");
     const pugi::xml_attribute message = writer.find("message");
     if (newMessage) {
-        AttributeWriter::setBytes(message, Message.toUtf8().toBase64());
+        writer.setBytes(message, Message.toUtf8().toBase64());
         m_writtenMessage = Message;
         m_messageWrittenTo = element;
     }
@@ -434,8 +466,11 @@ void cNote::WriteStoredForm(pugi::xml_node element, StoredForm form) const
     writer.set("onserver", gXml::gXmlFromBoolean(OnServer));
     writer.set("isnew", gXml::gXmlFromBoolean(IsNew));
     writer.setText("theme", Theme);
-    if (form == StoredForm::NewNote)
+    if (form == StoredForm::NewNote) {
+        if (writer.formChanged())
+            cNotes::formChanging(element);
         return;
+    }
     writer.setText("files", Files);
     writer.set("manual", gXml::gXmlFromBoolean(Manual));
     if (Manual) {
@@ -447,11 +482,11 @@ void cNote::WriteStoredForm(pugi::xml_node element, StoredForm form) const
     }
     writer.set("collapsed", gXml::gXmlFromBoolean(Collapsed));
     const pugi::xml_attribute alarmActive = writer.find("alarmactive");
-    AttributeWriter::setBytes(alarmActive, gXml::gXmlFromBoolean(AlarmActive).toUtf8());
+    writer.setBytes(alarmActive, gXml::gXmlFromBoolean(AlarmActive).toUtf8());
     if (form != StoredForm::Converted)
         writer.set("alarmsendapptofront", gXml::gXmlFromBoolean(AlarmSendAppToFront));
     else if (!element.attribute("alarmsendapptofront"))
-        writer.insertAfter("alarmsendapptofront", alarmActive).set_value("False");
+        writer.insertAfter("alarmsendapptofront", alarmActive).set_value("False"); // reads as missing
     writer.set("alarmdate", gXml::gXmlFromDate(AlarmDate));
     writer.setText("alarmcategory", AlarmCategory);
     writer.setText("alarmtheme", AlarmTheme);
@@ -463,6 +498,8 @@ void cNote::WriteStoredForm(pugi::xml_node element, StoredForm form) const
         writer.setText("fromaddress", FromAddress);
     if (!FromHost.isEmpty())
         writer.setText("fromhost", FromHost);
+    if (writer.formChanged())
+        cNotes::formChanging(element);
 }
 
 QString cNote::senderLine() const
@@ -482,6 +519,7 @@ void cNote::WriteReceivedForm(pugi::xml_node element, const ReceivedForm &form)
     if (!element)
         return;
     cNotes::elementChanging(element);
+    cNotes::formChanging(element);
     AttributeWriter writer(element);
     writer.set("id", form.ID);
     writer.set("from", form.From);

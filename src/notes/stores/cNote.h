@@ -112,6 +112,12 @@ public:
     QString replyRecipient() const;
     bool AlarmSendAppToFront = false;
 
+    // Whether an attribute of this name and value reads as if the element lacked it: an empty text,
+    // or the value Save writes for a field the element did not hold (a flag "False", a number "0",
+    // the zero date). A note made with the fields a new note starts with and the same note saved
+    // whole are one note.
+    static bool readsAsMissing(const char *name, const char *value);
+
     // Message with the control characters removed that a stored note never keeps (codes 0-8 and
     // 14-31; tab, line and page breaks and carriage return stay).
     static QString cleanMessage(const QString &message);

@@ -20,6 +20,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -108,16 +109,6 @@ qsizetype elementEnd(const QByteArray &bytes, qsizetype from, qsizetype to)
 
 } // namespace
 
-void cNotesDetail::ByteWriter::write(const void *data, size_t size)
-{
-    bytes.append(static_cast<const char *>(data), qsizetype(size));
-}
-
-size_t cNotesDetail::fileBytesHash(QByteArrayView bytes)
-{
-    return qHash(bytes, size_t(0x9e3779b97f4a7c15ULL));
-}
-
 cNotes::Recovery cNotes::recoverWholeNotes(const QByteArray &bytes, bool keepAttributeBlanks)
 {
     Recovery recovery;
@@ -181,6 +172,7 @@ cNotes::~cNotes()
 {
     forgetSavedText();
     unbindAll();
+    cNotesDetail::forgetForms(); // its elements go with it
 }
 
 void cNotes::elementChanging(pugi::xml_node element)
@@ -189,8 +181,14 @@ void cNotes::elementChanging(pugi::xml_node element)
         ++g_earlierChanges;
 }
 
+void cNotes::formChanging(pugi::xml_node element)
+{
+    cNotesDetail::forgetForm(element);
+}
+
 void cNotes::forgetSavedText()
 {
+    giveBirths(); // while the elements made since are known, and all still there
     m_savedText = SavedText();
     for (const pugi::xml_node &element : m_madeSinceSave)
         madeSinceSave().remove(element.internal_object());
@@ -199,9 +197,16 @@ void cNotes::forgetSavedText()
 
 namespace {
 
-QByteArray closingTags(pugi::xml_node notes, pugi::xml_node root)
+// What follows the last note: the notes element's end, the element after it (who wrote the file, a
+// few lines that change at every write) and the document's end.
+QByteArray tailOf(pugi::xml_node notes, pugi::xml_node root)
 {
-    return QByteArrayLiteral("</") + notes.name() + QByteArrayLiteral("></") + root.name() + '>';
+    QByteArray tail = QByteArrayLiteral("</") + notes.name() + '>';
+    ByteWriter writer(tail);
+    for (pugi::xml_node after = notes.next_sibling(); after; after = after.next_sibling())
+        after.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
+    tail += QByteArrayLiteral("</") + root.name() + '>';
+    return tail;
 }
 
 } // namespace
@@ -212,9 +217,11 @@ bool cNotes::bufferTakesNewNotes() const
     if (!saved.valid || !Doc || saved.doc != Doc.get() || saved.notes != Notes || saved.file != File ||
         saved.changes != g_earlierChanges)
         return false;
-    // The notes element closes the document, so the new notes go just before its closing tags.
-    if (!Notes || Notes.next_sibling() || Root != Doc->document_element() || Notes.parent() != Root ||
-        Root.next_sibling())
+    // The notes element closes the document but for who wrote it, so the new notes go just before
+    // its closing tags.
+    const pugi::xml_node after = Notes ? Notes.next_sibling() : pugi::xml_node();
+    if (!Notes || (after && (after.next_sibling() || std::strcmp(after.name(), "written") != 0)) ||
+        Root != Doc->document_element() || Notes.parent() != Root || Root.next_sibling())
         return false;
     // The elements made since are the last ones, in the order made: nothing else came or went.
     pugi::xml_node child = Notes.last_child();
@@ -223,7 +230,7 @@ bool cNotes::bufferTakesNewNotes() const
             return false;
         child = child.previous_sibling();
     }
-    return m_saveBuffer.endsWith(closingTags(Notes, Root));
+    return m_saveBuffer.endsWith(saved.tail);
 }
 
 QByteArray cNotes::newNotesText() const
@@ -237,10 +244,9 @@ QByteArray cNotes::newNotesText() const
 
 void cNotes::appendNewNotes(const QByteArray &text)
 {
-    const QByteArray tail = closingTags(Notes, Root);
-    m_saveBuffer.chop(tail.size());
+    m_saveBuffer.chop(m_savedText.tail.size());
     m_saveBuffer.append(text);
-    m_saveBuffer.append(tail);
+    m_saveBuffer.append(tailOf(Notes, Root));
     Q_ASSERT_X(m_saveBuffer == documentBytes(), "cNotes::Save",
                "an element saved before was changed without cNotes::elementChanging");
 }
@@ -346,13 +352,8 @@ QString cNotes::onDiskPath()
 void cNotes::linkAppeared(const QString &at, const FileIdentity &now)
 {
     m_dealtWith = {File, now};
-    if (!m_otherVersion) {
-        OtherVersion fresh;
-        fresh.file = File;
-        m_otherVersion = std::move(fresh);
-    }
     const QString target = FileIO::linkStep(at);
-    m_otherVersion->link = target;
+    otherVersionFound().link = target;
     gApp::gAppLogInfo(lcNotes(), QStringLiteral("cNotes/Save: a link to %1 was put at %2 by another program; "
                                                 "it is not followed, the notes replace it as a plain file")
                                      .arg(target, onDiskPath()));
@@ -370,6 +371,7 @@ bool cNotes::adoptDocument(std::unique_ptr<pugi::xml_document> doc)
 {
     forgetSavedText();
     forgetAllRecords();
+    cNotesDetail::forgetForms(); // the elements of the document that goes
     Doc = std::move(doc);
     Root = Doc->document_element();
     Notes = pugi::xml_node();
@@ -390,15 +392,12 @@ StoreResult cNotes::Load(bool welcomeNotes)
     m_readFailed = false;
     m_onDisk = OnDisk();
     m_dealtWith = {};
+    forgetMergeState();
     // A link that stands at the name now is the user's own way of keeping the notes elsewhere.
     m_opened = {File, linkedAtOpen(File)};
     // A save that was killed half-way leaves its temporary file beside the notes file.
-    if (!File.isEmpty()) {
-        if (const int removed = FileIO::removeStaleSaveFiles(onDiskPath()))
-            gApp::gAppLogInfo(
-                lcNotes(),
-                QStringLiteral("cNotes/Load: %1 stale temporary files of %2 removed").arg(removed).arg(File));
-    }
+    if (!File.isEmpty())
+        settleLeftovers();
     try {
         if (!Exists()) {
             auto fresh = std::make_unique<pugi::xml_document>();
@@ -419,6 +418,7 @@ StoreResult cNotes::Load(bool welcomeNotes)
         readFile(*doc, buffer);
         adoptDocument(std::move(doc));
         m_documentText = std::move(buffer); // the old document is gone; its buffer may go too
+        agreeOnRead();
         takeJournal();
         return {};
     } catch (const gXml::XmlFailure &failure) {
@@ -428,8 +428,10 @@ StoreResult cNotes::Load(bool welcomeNotes)
         Root = pugi::xml_node();
         Notes = pugi::xml_node();
         Doc.reset();
+        cNotesDetail::forgetForms();
         m_readFailed = true;
         m_onDisk = OnDisk();
+        forgetMergeState();
         gApp::gAppLogInfo(lcNotes(),
                           QStringLiteral("cNotes/Load: ") + File + QStringLiteral(": ") + failure.Message());
         return StoreResult::failed(StoreResult::Status::Unreadable, failure, QStringLiteral("cNotes/Load"),
@@ -453,6 +455,27 @@ QByteArray cNotes::documentBytes() const
     QByteArray bytes;
     writeDocument(bytes);
     return bytes;
+}
+
+bool cNotes::holdsTheDocument(const QByteArray &file) const
+{
+    const QByteArray bytes = documentBytes();
+    if (bytes == file)
+        return true;
+    if (!Root)
+        return false;
+    // The same but for the list of versions merged, just before the document's end.
+    const QByteArray rootEnd = QByteArrayLiteral("</") + Root.name() + '>';
+    const auto withoutMerged = [&rootEnd](const QByteArray &text) -> QByteArrayView {
+        if (!text.endsWith(rootEnd))
+            return text;
+        QByteArrayView body = QByteArrayView(text).chopped(rootEnd.size());
+        const qsizetype list = body.lastIndexOf(QByteArrayView("<written"));
+        if (list >= 0 && !body.sliced(list).contains(QByteArrayView("<note")))
+            body = body.first(list);
+        return body;
+    };
+    return withoutMerged(bytes) == withoutMerged(file);
 }
 
 void cNotes::takeJournal()
@@ -548,40 +571,17 @@ bool cNotes::appendToJournal(const QString &tag)
     m_journalBytes += framed.size();
     appendNewNotes(elements);
     forgetSavedText();
-    m_savedText = {true, Doc.get(), Notes, File, g_earlierChanges};
+    m_savedText = {true, Doc.get(), Notes, File, g_earlierChanges, tailOf(Notes, Root)};
     m_lastSave = StoreResult::of(StoreResult::Status::Ok, File, tag);
     return true;
 }
 
-StoreResult cNotes::Save(Write how)
+QString cNotes::writeWhole(const QString &onDisk, FileIdentity expected)
 {
-    const QString tag = QStringLiteral("cNotes/Save");
-    if (m_readFailed || !Doc) {
-        m_lastSave = StoreResult::of(StoreResult::Status::Skipped, File, tag);
-        return m_lastSave;
-    }
-    if (File.isEmpty()) {
-        m_lastSave = StoreResult::of(StoreResult::Status::NoFile, File, tag);
-        return m_lastSave;
-    }
-    NoteLock::Hold busy(BusyArray);
-    // An append to the journal is a write beside the file: only beside the version read or written
-    // here, else the whole write below first takes in the other one.
-    if (how == Write::MayJournal && onDiskAsKnown() && appendToJournal(tag))
-        return m_lastSave;
-    // Where the notes go (through the user's own link), and what stands there as the store looks.
-    const QString onDisk = onDiskPath();
-    FileIdentity expected = FileIdentity::at(onDisk);
-    if (const QString refused = takeInOtherVersion(onDisk, expected); !refused.isEmpty()) {
-        gApp::gAppLogInfo(lcNotes(), QStringLiteral("cNotes/Save: ") + refused);
-        m_lastSave = StoreResult::notWritten(refused, tag, File)
-                         .withDone("Another program changed the notes file, and Quillet does not write over "
-                                   "a version it could not keep: that version was left as it is.");
-        return m_lastSave;
-    }
-    // The check above and the write are two steps: the write puts the file in place by swapping it
-    // with what stands there, and a version another program put there meanwhile is taken in like one
-    // found before (and then written with the rest, a few times at most while more keep coming).
+    // The look at the file before (takeInOtherVersion) and the write are two steps: the write puts the
+    // file in place by swapping it with what stands there, and a version another program put there
+    // meanwhile is taken in like one found before (and then written with the rest, a few times at
+    // most while more keep coming).
     QString error;
     QString takenFrom; // a version swapped out whose notes are here but not yet in the file
     for (int round = 1;; ++round) {
@@ -589,6 +589,9 @@ StoreResult cNotes::Save(Write how)
         // change, and a fresh buffer would be grown and paged in each time. When only new notes came
         // since the last save, their text alone is made and put in before the closing tags, so a
         // note received into a large store costs no new text of every other note.
+        // The forms the histories lack (notes made or changed since the last write) are written now.
+        const Forms forms = pendingForms();
+        settleMergeLists(forms);
         if (bufferTakesNewNotes()) {
             appendNewNotes(newNotesText());
         } else {
@@ -611,7 +614,12 @@ StoreResult cNotes::Save(Write how)
             QFile::remove(takenFrom); // the file holds its notes now
             takenFrom.clear();
         }
-        m_savedText = {true, Doc.get(), Notes, File, g_earlierChanges};
+        ++m_writes;
+        rememberWritten();
+        m_savedText = {true, Doc.get(), Notes, File, g_earlierChanges, tailOf(Notes, Root)};
+        // The forms written are in the file now, also for a merge of what the write swapped out,
+        // whose maker had not seen them.
+        agreeOnWritten(forms);
         const bool again = takeInReplaced(replaced.aside, replaced.identity);
         knowOnDisk(written, m_saveBuffer);
         expected = written;
@@ -626,28 +634,62 @@ StoreResult cNotes::Save(Write how)
         keepReplaced(takenFrom, error.isEmpty()
                                     ? QStringLiteral("its notes are written at the next save")
                                     : QStringLiteral("the write that was to hold its notes failed"));
-    // The file holds the journal's notes now. Removed after the write, so a crash between leaves
-    // notes twice (the load skips them) and never none; only the journal's own file, never what
-    // someone else put at its name.
-    if (error.isEmpty() && m_journalPending) {
-        const QString journal = NotesJournal::pathFor(File);
-        m_journal.close();
-        QString why;
-        const PlainFile::Status there =
-            m_journalKept ? PlainFile::Status::Missing : PlainFile::check(journal, &why);
-        const bool gone =
-            there == PlainFile::Status::Missing ||
-            (there == PlainFile::Status::Ok &&
-             (QFile::remove(journal) || PlainFile::check(journal) == PlainFile::Status::Missing));
-        if (!gone) {
-            m_journalKept = true;
-            gApp::gAppLogInfo(lcNotes(), QStringLiteral("cNotes/Save: the journal ") + journal +
-                                             QStringLiteral(" cannot be removed; no more notes go to it") +
-                                             (why.isEmpty() ? QString() : QStringLiteral(": ") + why));
-        }
-        m_journalPending = false;
-        m_journalBytes = 0;
+    return error;
+}
+
+void cNotes::dropJournal()
+{
+    // Removed after the write, so a crash between leaves notes twice (the load skips them) and never
+    // none; only the journal's own file, never what someone else put at its name.
+    const QString journal = NotesJournal::pathFor(File);
+    m_journal.close();
+    QString why;
+    const PlainFile::Status there =
+        m_journalKept ? PlainFile::Status::Missing : PlainFile::check(journal, &why);
+    const bool gone = there == PlainFile::Status::Missing ||
+                      (there == PlainFile::Status::Ok &&
+                       (QFile::remove(journal) || PlainFile::check(journal) == PlainFile::Status::Missing));
+    if (!gone) {
+        m_journalKept = true;
+        gApp::gAppLogInfo(lcNotes(), QStringLiteral("cNotes/Save: the journal ") + journal +
+                                         QStringLiteral(" cannot be removed; no more notes go to it") +
+                                         (why.isEmpty() ? QString() : QStringLiteral(": ") + why));
     }
+    m_journalPending = false;
+    m_journalBytes = 0;
+}
+
+StoreResult cNotes::Save(Write how)
+{
+    const QString tag = QStringLiteral("cNotes/Save");
+    if (m_readFailed || !Doc) {
+        m_lastSave = StoreResult::of(StoreResult::Status::Skipped, File, tag);
+        return m_lastSave;
+    }
+    if (File.isEmpty()) {
+        m_lastSave = StoreResult::of(StoreResult::Status::NoFile, File, tag);
+        return m_lastSave;
+    }
+    NoteLock::Hold busy(BusyArray);
+    giveBirths();
+    // An append to the journal is a write beside the file: only beside the version read or written
+    // here, else the whole write below first takes in the other one.
+    if (how == Write::MayJournal && onDiskAsKnown() && appendToJournal(tag))
+        return m_lastSave;
+    // Where the notes go (through the user's own link), and what stands there as the store looks.
+    const QString onDisk = onDiskPath();
+    const FileIdentity expected = FileIdentity::at(onDisk);
+    if (const QString refused = takeInOtherVersion(onDisk, expected); !refused.isEmpty()) {
+        gApp::gAppLogInfo(lcNotes(), QStringLiteral("cNotes/Save: ") + refused);
+        m_lastSave = StoreResult::notWritten(refused, tag, File)
+                         .withDone("Another program changed the notes file, and Quillet does not write over "
+                                   "a version it could not keep: that version was left as it is.");
+        return m_lastSave;
+    }
+    const QString error = writeWhole(onDisk, expected);
+    // The file holds the journal's notes now.
+    if (error.isEmpty() && m_journalPending)
+        dropJournal();
     m_lastSave = error.isEmpty() ? StoreResult::of(StoreResult::Status::Ok, File, tag)
                                  : StoreResult::notWritten(error, tag, File);
     if (!error.isEmpty())

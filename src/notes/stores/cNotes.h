@@ -15,6 +15,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -57,23 +59,34 @@ public:
     // Every write first checks that File is still the version this store last read or wrote (a
     // sync client or another program may have replaced it): when it is not, see OtherVersion.
     StoreResult Save(Write how = Write::Whole);
-    // What a write found when File was no longer the version this store last read or wrote. Of a
-    // version another program left there, nothing is lost: the notes it holds that this store lacks
-    // (by identifier; not those removed here) were taken in as records, before the store's own notes
-    // went over it; and where it holds what the file will not (a note in another form than here, one
-    // removed here in another form than it had, or a version that cannot be read whole), it is kept
-    // whole beside the file, once for the same bytes. A file that was removed is simply written
-    // again. Where no copy could be kept, nothing is written (NotWritten).
+    // What a write found when File was no longer the version this store last read or wrote. The
+    // two are merged note by note against the form each note had when this store last read or wrote
+    // the file: a note only the other version changed takes its form (this desktop keeps its own place
+    // and size of it), one only this store changed keeps its own, and one both changed is a conflict
+    // (this store's form stays, the other's is in a copy). Its new notes are taken in; a note it shows
+    // it removed (the list of removed notes the file carries) that this store did not change since
+    // goes here too, into the archive where a keeper is set (setRemovalKeeper); a note removed here
+    // stays removed unless the other version changed it since; two notes that only share an
+    // identifier are both kept, the one made here renumbered. Where the version holds what the file
+    // will not (a conflict, a note without identifier, what cannot be read whole), it is kept whole
+    // beside the file, once for the same bytes. A file that was removed is simply written again.
+    // Where no copy could be kept, nothing is written (NotWritten).
     struct OtherVersion
     {
         QString file;
         int versions = 0; // other versions taken in, besides the removals
         bool removed = false;
-        QStringList copies; // where the other versions were kept
-        QList<std::shared_ptr<cNote>> takenIn;
-        QStringList differing; // notes it holds in another form than here, which keep theirs here
-                               // Where a link led that another program put at the notes file's name (or at
-                               // the end of the
+        QStringList copies;                    // where the other versions were kept
+        QList<std::shared_ptr<cNote>> takenIn; // new notes
+        QList<std::shared_ptr<cNote>> changed; // notes here that took the other version's form
+        // Notes the other version removed, out of the store now (archived by the keeper).
+        QList<std::shared_ptr<cNote>> removedThere;
+        // Notes the other version removed that stay, as the keeper could not take them.
+        QList<std::shared_ptr<cNote>> notArchived;
+        QStringList conflicts; // changed there and here: this store's form stays
+        // Copies made at a load of whole temporary files that cut saves left (also in copies).
+        QStringList leftovers;
+        // Where a link led that another program put at the notes file's name (or at the end of the
         // user's own link there): it was not followed but replaced by the notes as a plain file. Empty
         // when none came.
         QString link;
@@ -81,6 +94,10 @@ public:
     // The one found since the last call, handed over once (for the note manager to open the notes
     // taken in and tell the user).
     std::optional<OtherVersion> takeOtherVersion();
+    // Takes a note the other version removed (into the archive) before it leaves the store; false
+    // when it could not, and the note stays. Without one the note simply leaves the store.
+    using RemovalKeeper = std::function<bool(const cNote &record)>;
+    static void setRemovalKeeper(RemovalKeeper keeper);
     // Whether notes were written to the journal since the file was last written whole.
     bool journalPending() const { return m_journalPending; }
     // The result of the last write, also of the writes the deletions below make.
@@ -118,9 +135,15 @@ public:
     void askForFileAgain() { m_askedForFile = false; }
     // The document as it is written to the file.
     QByteArray documentBytes() const;
+    // Whether these bytes of a notes file hold the document, but perhaps for the other versions it
+    // names as merged (which are no one's notes).
+    bool holdsTheDocument(const QByteArray &file) const;
     // Called before an element of some store is written to: a change to an element that was there
     // at its store's last save has the next save make the whole text anew.
     static void elementChanging(pugi::xml_node element);
+    // Called when an element of some store was written to in more than its place and size: the
+    // form the merge with other versions knows of it is made anew.
+    static void formChanging(pugi::xml_node element);
 
     // What can be read of a damaged notes file: a notes file holding the notes that were whole
     // before the damage. isNotesFile tells whether the bytes began as a notes file at all.
@@ -181,6 +204,12 @@ private:
     // The permissions a copy beside File gets: the notes file's own, narrowed by those of the version
     // it holds.
     int copyPermissions(const FileIdentity &of) const;
+    // The whole write of Save to onDisk (see onDiskPath), over what stood there at the look before
+    // (expected), in rounds while another program puts versions there (see takeInReplaced): empty,
+    // or why it failed.
+    QString writeWhole(const QString &onDisk, FileIdentity expected);
+    // After a whole write that holds them: the journal's notes go from beside the file.
+    void dropJournal();
     // Before a whole write: another version at File is kept beside it and its notes taken in (see
     // OtherVersion). Empty when the write may go on, else why it must not.
     QString takeInOtherVersion()
@@ -219,6 +248,7 @@ private:
         pugi::xml_node notes;
         QString file;
         quint64 changes = 0; // changes to earlier elements when it was written
+        QByteArray tail;     // what follows the last note
     } m_savedText;
     std::vector<pugi::xml_node> m_madeSinceSave;
     qint64 m_journalBytes = 0;     // appended since the last whole write
@@ -250,8 +280,126 @@ private:
         QString file;
         FileIdentity identity;
     } m_dealtWith;
-    // The notes removed from this store: identifier (case folded) and a hash of the form they had.
-    QHash<QString, size_t> m_removedHere;
-    void rememberRemoved(const cNote &record);
     std::optional<OtherVersion> m_otherVersion;
+
+    // ---- the merge with other versions: what it keeps (cNotes_forms.cpp), how it goes (cNotes_merge.cpp)
+
+public:
+    // The forms a note has had here, newest first, each with the number of this store's write that
+    // first held it in the notes file (0: read from the file, or taken from another version; kNotWritten:
+    // not written yet). A version that holds a form past the newest was made before its maker saw
+    // this store's; one whose maker merged this store's writes up to some number has seen the form
+    // of that write, and the one before it.
+    struct History
+    {
+        static constexpr quint32 kNotWritten = 0xffffffffU;
+        struct Entry
+        {
+            quint64 form = 0;
+            quint32 write = kNotWritten;
+        };
+        std::array<Entry, 6> forms{};
+        quint64 newest() const { return forms.front().form; }
+        bool heldBefore(quint64 form) const;
+        // The newest form a maker that merged this store's writes up to write has seen; none when the
+        // note was not in the file yet then.
+        const Entry *asOf(quint32 write) const;
+        // form is the note's newest; write the first that held it.
+        void push(quint64 form, quint32 write);
+        // form stood in the file a moment before the newest (a write swapped out another version,
+        // which the merge then took).
+        void keepBehind(quint64 form, quint32 write);
+    };
+
+private:
+    // A note removed here, as the file's list of removals names it to other versions' makers.
+    struct Removal
+    {
+        QString id;
+        QString origin;
+        History history; // its forms before it went
+        qint64 when = 0; // milliseconds since the epoch
+    };
+    // What the merge of one other version does (cNotes_p.h), and what that version's lists say.
+    struct MergePlan;
+    struct TheirLists;
+    struct OtherRead;
+    // Each note's form by merge key (cNotesDetail::mergeKey).
+    using Forms = QHash<QByteArray, quint64>;
+
+    // Every note's forms here, by merge key; and those of the notes removed here.
+    QHash<QByteArray, History> m_histories;
+    QHash<QByteArray, Removal> m_removals;
+    // Conflicts settled here: this store kept the first form over the other version's second.
+    QHash<QByteArray, std::pair<quint64, quint64>> m_overruled;
+    bool m_removalsChanged = false; // the list differs from what the document holds
+    // How many whole writes this store made, the versions it wrote last (each named by a random
+    // word the file carries) with their numbers, and the other versions it merged last: the file names
+    // those for the other versions' makers, who tell by them which of this store's writes they had
+    // merged.
+    quint32 m_writes = 0;
+    quint64 m_writing = 0; // the name of the version a write puts in place
+    QHash<quint64, quint32> m_written;
+    std::vector<quint64> m_writtenOrder;
+    std::vector<quint64> m_mergedVersions; // the latest first
+    // The name a version of the file carries, 0 for none (another program's, or one from before).
+    static quint64 versionOf(pugi::xml_node root);
+    // This store's version just written holds write number m_writes.
+    void rememberWritten();
+    void nameMerged(quint64 version);
+
+    // The forms of the notes: every note, or those whose forms the histories lack (made or changed
+    // since the last write).
+    Forms currentForms() const;
+    Forms pendingForms() const;
+    // The histories hold every note's form as it is (cNotesDetail::markHeld).
+    void markAllHeld() const;
+    void forgetMergeState();
+    // At a load: a whole temporary file that a cut save left beside File goes where the file or a
+    // copy holds the same, and becomes a copy the user is told of where it does not.
+    void settleLeftovers();
+    // After the file was read: its notes' forms are known as read, and its list of removals is this
+    // store's.
+    void agreeOnRead();
+    // Before a write of these pending forms: the list of removals loses what no longer counts, and
+    // the lists go into the document (the removals before the notes, what this writer merged after
+    // them).
+    void settleMergeLists(const Forms &pending);
+    // After write number m_writes: the pending forms are known as written then.
+    void agreeOnWritten(const Forms &pending);
+    // The notes made since the last save that have no birth get one (cNotesDetail::mergeKey): at the
+    // save, or before the elements made since are forgotten.
+    void giveBirths();
+    // A note about to leave the store: the file's list names it from the next write on.
+    void rememberRemoved(const cNote &record, qint64 when = 0);
+    // The steps of takeInOtherVersion (cNotes_otherversion.cpp).
+    bool versionDealtWith(const FileIdentity &now) const;
+    void readOtherVersion(const QString &at, const FileIdentity &now, OtherRead &read) const;
+    // A copy beside the file that holds exactly these bytes (the version of identity of), made where
+    // none does; empty, and why in error, where none could be made.
+    QString keepOtherVersionCopy(const QByteArray &bytes, const FileIdentity &of, QString &error) const;
+    void reportMerge(const MergePlan &plan, const QString &copy);
+    OtherVersion &otherVersionFound();
+    TheirLists readTheirLists(pugi::xml_node root) const;
+    MergePlan planMerge(pugi::xml_node theirNotes, const TheirLists &lists);
+    void planTheirNote(MergePlan &plan, pugi::xml_node theirs, const QByteArray &key,
+                       const TheirLists &lists);
+    // Their note that this store lacks: new there, taken back, or one that only shares an identifier.
+    void planNewThere(MergePlan &plan, pugi::xml_node theirs, const QByteArray &key, quint64 form);
+    // Their note that this store holds in another form.
+    void planChanged(MergePlan &plan, const std::shared_ptr<cNote> &record, pugi::xml_node theirs,
+                     const QByteArray &key, quint64 form, const TheirLists &lists);
+    void planOursGone(MergePlan &plan, const TheirLists &lists);
+    void applyMerge(MergePlan &plan);
+    void adoptForm(const std::shared_ptr<cNote> &record, pugi::xml_node theirs);
+    // The first identifier after id that neither this store nor that version holds.
+    QString freeIdentifier(const QString &id, const MergePlan &plan) const;
+    void renameNote(const std::shared_ptr<cNote> &record, const QString &id);
+    bool removeForOther(const std::shared_ptr<cNote> &record, qint64 when);
+    // Their note comes in under another identifier (two notes that only share one).
+    void takeRenumbered(pugi::xml_node theirs, MergePlan &plan);
+    // A note taken in from another version keeps its theme's and category's names although this
+    // computer lacks them (it shows in the default ones meanwhile): the other computer gets it back as
+    // it was.
+    static void keepNames(cNote &record);
 };

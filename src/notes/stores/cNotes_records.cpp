@@ -1,6 +1,7 @@
 // The records of a notes store: one per note element, found by identifier, and removed with their
 // elements.
 #include "notes/stores/cNotes.h"
+#include "notes/stores/cNotes_p.h"
 
 #include "common/gText.h"
 #include "common/gXml.h"
@@ -122,6 +123,7 @@ void cNotes::removeElement(pugi::xml_node element)
 {
     if (element && Notes && element.parent() == Notes) {
         forgetSavedText();
+        cNotesDetail::forgetForm(element);
         Notes.remove_child(element);
     }
 }
@@ -144,6 +146,7 @@ StoreResult cNotes::DeleteNote(const QString &id)
             for (pugi::xml_node child = Notes.last_child(); child; child = child.previous_sibling()) {
                 if (gText::gTextSame(QString::fromUtf8(child.attribute("id").value()), id)) {
                     forgetSavedText();
+                    cNotesDetail::forgetForm(child);
                     Notes.remove_child(child);
                     break;
                 }
@@ -186,6 +189,7 @@ StoreResult cNotes::DeleteAllNotes()
     if (!Root)
         return StoreResult::of(StoreResult::Status::Skipped, File, QStringLiteral("cNotes/DeleteAllNotes"));
     forgetSavedText();
+    cNotesDetail::forgetForms();
     Root.remove_child(Notes);
     Notes = gXml::gXmlAppendElement(Root, QStringLiteral("notes"));
     const StoreResult saved = Save();

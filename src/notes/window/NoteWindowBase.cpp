@@ -27,6 +27,29 @@ void NoteWindowBase::movedBySystem(const QPoint &from)
     showFitted(pos(), own);
 }
 
+void NoteWindowBase::putByProgram(const QPoint &at)
+{
+    // Each move is one request, and one report may come of each; a window manager that carried out
+    // only the last of several reports that one.
+    if (m_putAt.size() == kPutAtKept)
+        m_putAt.removeFirst();
+    m_putAt.append(at);
+}
+
+std::optional<QPoint> NoteWindowBase::reportedOwnMove(const QPoint &at)
+{
+    const qsizetype answered = m_putAt.indexOf(at);
+    if (answered < 0) {
+        // A place of the window system's own, given after it carried out every move before.
+        m_putAt.clear();
+        return std::nullopt;
+    }
+    // Reports come in the order of the moves: of this one and the ones before, no other will come.
+    const QPoint last = m_putAt.constLast();
+    m_putAt.remove(0, answered + 1);
+    return last;
+}
+
 QPoint NoteWindowBase::placeToStore()
 {
     if (m_heldPlace)

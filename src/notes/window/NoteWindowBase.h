@@ -3,6 +3,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QList>
 #include <QString>
 #include <QWidget>
 
@@ -53,6 +54,14 @@ public:
     // The window system moved the window from `from` (a window manager keeping it on a screen that
     // changed): no move of the user's, so the own place stays what it was.
     void movedBySystem(const QPoint &from);
+    // The window system reports the program's moves after they were made, a window manager each in
+    // turn, while the program may have moved the window on: a report of a place the program put the
+    // window at before its last one is late, and the window goes on to stand at the last one. Each
+    // move of the program's is told with putByProgram; for a report of the window at `at`,
+    // reportedOwnMove gives the place the program put the window at last, or none for a move of
+    // the window system's own.
+    void putByProgram(const QPoint &at);
+    std::optional<QPoint> reportedOwnMove(const QPoint &at);
     // The left and top a save of the window's frame writes into its record: the kept place while
     // the window stands where it was fitted; any other place it was moved to becomes its own.
     QPoint placeToStore();
@@ -89,4 +98,8 @@ private:
     std::optional<QPoint> m_keptPlace;
     QPoint m_fittedAt;
     std::optional<QPoint> m_heldPlace;
+    // The places the program put the window at, oldest first, whose reports may still come (a
+    // report of one answers the moves before it too).
+    QList<QPoint> m_putAt;
+    static constexpr qsizetype kPutAtKept = 32;
 };

@@ -80,12 +80,16 @@ wNoteServices &wNoteHooks()
         s.newEvents = [](wNote *window) -> NoteEventsBase * {
             return new cCarbonNoteEvents(window);
         };
-        s.buildFace = [](QImage &face, QImage &mask, const cTheme &theme, const cNote &note, bool entered) {
-            gNoteBuild::gNoteBuildFaceShared(face, mask, theme, note, entered);
-        };
+        s.buildFace = wNoteServices::programFace;
         return s;
     }();
     return services;
+}
+
+void wNoteServices::programFace(QImage &face, QImage &mask, const cTheme &theme, const cNote &note,
+                                bool mouseEntered)
+{
+    gNoteBuild::gNoteBuildFaceShared(face, mask, theme, note, mouseEntered);
 }
 
 // ---- construction ----

@@ -95,6 +95,10 @@ struct wNoteServices
     // ---- the face builder of the sticky type (tests draw a fixture face) ----
     std::function<void(QImage &face, QImage &mask, const cTheme &, const cNote &, bool mouseEntered)>
         buildFace;
+    // The program's own: while buildFace is it, a note shown per pixel takes its window image
+    // from the faces' one-pass build instead of composing face and mask.
+    static void programFace(QImage &face, QImage &mask, const cTheme &theme, const cNote &note,
+                            bool mouseEntered);
     // ---- outside effects ----
     std::function<bool(const QUrl &)> openUrl; // opens a file or address with the desktop's handler
     std::function<void()> beep;
@@ -143,8 +147,9 @@ public:
     static QList<QSize> openingSizes(const QList<cNote *> &records);
 
     // ---- properties ----
-    QImage winpic;     // the face, dw x dh
-    QImage winpicmask; // its mask: black opaque, white clear
+    QImage winpic; // the face, dw x dh
+    QImage
+        winpicmask; // its mask: black opaque, white clear (neither made for a window image built in one pass)
     int CalcTotalHeight = 0;
     QPointer<NoteEventsBase> Events;
     bool drawresizer = false;
@@ -321,6 +326,9 @@ private:
     // Whether the note's alarm moment has come (never for a note without an alarm date).
     bool alarmDueNow() const;
     void buildFace(); // the face builder of the sticky type into winpic / winpicmask
+    // Whether the window image is built in one pass, without face and mask (buildPictures keeps it
+    // for makeOverlay).
+    bool windowInOnePass() const;
     // Face and mask at dw x dh, with the collapsed strip's mark.
     void buildPictures();
     // The one picture from face and mask; shape: the window's shape is worked out and set too.
@@ -357,6 +365,7 @@ private:
     void refresh();
 
     QImage overlaypic;
+    QImage m_oneBuild; // the window image built in one pass, until makeOverlay takes it
     QImage backgroundpicture;
     qint64 lastClickTicks = 0;
     int lastClickX = 0;
@@ -370,12 +379,9 @@ private:
     void shakeStep(int left);
     void endShake();
     void stopShake();
-    bool m_shakeStepping = false;
-    // For a while after the shake ended, the window system's reports of its steps take the window
-    // back to where the shake ended.
-    static constexpr qint64 kShakeSettleMs = 1000;
-    QElapsedTimer m_shakeEnded;
-    QPoint m_shakeRest;
+    // A move that leaves the note's place as it was: a shake's step, or the window put back where
+    // the program last put it after a late report of an earlier move.
+    bool m_placeStays = false;
 
     bool m_building = false;       // a face is being built
     bool m_rebuildPending = false; // a build was asked for meanwhile
@@ -392,8 +398,8 @@ private:
     // The body laid out for the height and the header's dates, which every paint draws from.
     gNoteBuild::KeptText m_kept;
     gNoteBuild::PreparedText m_preparedText; // the text being drawn on a worker for the first paint
-    QImage m_textPicture;                    // the picture with the text a worker drew, until let go
-    bool m_textDrawnAhead = false;           // the last paint's text came from a worker
+    QImage m_textPicture;          // the picture with the text a worker or the first look drew, until let go
+    bool m_textDrawnAhead = false; // the last paint's text was drawn before it
     bool m_textRefreshQueued = false;
     bool m_pictureLetGo = false; // painted, and the picture let go until the next paint
     double m_builtRatio = 1;     // the device pixel ratio the picture was built at

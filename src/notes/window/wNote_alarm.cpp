@@ -151,21 +151,19 @@ void wNote::shakeStep(int left)
         left = shakeorigx + offset;
         holdPlace(placeToStore());
     }
-    m_shakeStepping = true;
+    m_placeStays = true;
     move(left, y());
-    m_shakeStepping = false;
+    m_placeStays = false;
 }
 
 void wNote::endShake()
 {
     if (!placeHeld())
         return;
-    m_shakeStepping = true;
+    m_placeStays = true;
     move(shakeorigx, y());
-    m_shakeStepping = false;
+    m_placeStays = false;
     releasePlace();
-    m_shakeRest = pos();
-    m_shakeEnded.start();
 }
 
 void wNote::stopShake()

@@ -95,23 +95,23 @@ void wNote::moveEvent(QMoveEvent *event)
     NoteWindowBase::moveEvent(event);
     if (!event->spontaneous()) {
         m_placedAt = pos();
-        if (m_shakeStepping)
-            return;                // beside the note's place, which stays as it was
-        m_shakeEnded.invalidate(); // put elsewhere: no shake's place to go back to
+        putByProgram(pos());
+        if (m_placeStays)
+            return; // the note's place stays as it was
         if (placeHeld()) {
             // Another's move while the note shakes: the place it was put at is its place now.
             releasePlace();
             shakeorigx = x();
             holdPlace(placeToStore());
         }
-    } else if (m_shakeEnded.isValid() && m_shakeEnded.elapsed() < kShakeSettleMs) {
-        // The window system's late reports of the shake's steps: the window stays at the place the
-        // shake ended at. One of them may even have made the last step look done already, when the
-        // window system still had the one before to carry out.
-        if (pos() != m_shakeRest) {
-            m_shakeStepping = true;
-            move(m_shakeRest);
-            m_shakeStepping = false;
+    } else if (const std::optional<QPoint> last = reportedOwnMove(pos())) {
+        // A window manager's report of a move of the program's. One made before the last (notes
+        // placed twice in a moment, a shake's steps) is late: the window stays where the program
+        // put it last, whose report is still to come.
+        if (pos() != *last) {
+            m_placeStays = true;
+            move(*last);
+            m_placeStays = false;
         }
         return;
     } else if (isVisible() && windowHandle() && !windowHandle()->isExposed() && pos() != m_placedAt) {

@@ -284,12 +284,30 @@ void wNote::DoDrawFrontSide(int dx, int dy)
     }
 }
 
+bool wNote::windowInOnePass() const
+{
+    // A face the program builds, shown per pixel as it is (a puzzle is refilled from its face at
+    // each move, a collapsed note's mask gets its mark): the window image is made in one pass.
+    using Builder = void (*)(QImage &, QImage &, const cTheme &, const cNote &, bool);
+    const Builder *builder = wNoteHooks().buildFace.target<Builder>();
+    return m_composited && builder && *builder == &wNoteServices::programFace && !Note->Collapsed &&
+           !(gText::gTextSame(Theme.stickytype, "Picture") && Theme.stickypuzzleeffect);
+}
+
 void wNote::buildPictures()
 {
     // In the screen's own pixels, at its device pixel ratio whole or not: a face built at the
     // note's size and stretched by the window system shows soft, doubled edges.
     m_builtRatio = devicePixelRatioF();
     const QSize pixels = gNoteBuild::gNoteBuild_ScaledSize(dw, dh, m_builtRatio);
+    if (windowInOnePass()) {
+        winpic = QImage();
+        winpicmask = QImage();
+        m_oneBuild = gNoteBuild::gNoteBuild_WindowShared(Theme, *Note, pixels.width(), pixels.height(),
+                                                         m_builtRatio, MouseIsEntered);
+        return;
+    }
+    m_oneBuild = QImage();
     winpic = gNoteBuild::gNoteBuild_NewFace(pixels.width(), pixels.height(), m_builtRatio);
     winpicmask = gNoteBuild::gNoteBuild_NewMask(pixels.width(), pixels.height(), m_builtRatio);
     buildFace();
@@ -349,10 +367,12 @@ void wNote::makeOverlay(bool shape)
     // face and mask pictures themselves (a picture drawn on since has another key).
     const FinishedKey key{winpic.cacheKey(), winpicmask.cacheKey(), m_composited ? 0 : backdrop,
                           m_composited};
-    const Finished *done = puzzle ? nullptr : finishedFor(key);
+    const Finished *done = puzzle || !m_oneBuild.isNull() ? nullptr : finishedFor(key);
     if (m_composited) {
         // The face with the mask's darkness as its opacity: black opaque, white clear.
-        if (done) {
+        if (!m_oneBuild.isNull()) {
+            overlaypic = std::exchange(m_oneBuild, QImage());
+        } else if (done) {
             overlaypic = done->picture;
         } else {
             overlaypic = gNoteBuild::gNoteBuild_Compose(winpic, winpicmask);
@@ -612,11 +632,13 @@ QImage wNote::firstLook()
 {
     if (!m_composited || !Note)
         return {};
-    // Its text as the first paint would draw it, and the theme's opacity before it shows.
+    // Its text as the first paint would draw it, and the theme's opacity before it shows. The first
+    // paint shows this very picture: the text is drawn once, not again for the paint.
     takePictureBack();
     finishText();
     setWindowOpacity(themeOpacity());
-    return withText(overlaypic);
+    m_textPicture = withText(overlaypic);
+    return m_textPicture;
 }
 
 void wNote::paintEvent(QPaintEvent *)
