@@ -62,7 +62,9 @@ namespace {
 // Whether the note windows find a compositor (per-pixel transparency) from now on.
 void useCompositor(bool composited)
 {
-    useCompositor(composited);
+    wNoteHooks().compositorRunning = [composited] {
+        return composited;
+    };
 }
 
 // The opening's tests run once more on the test environment's X server (QUILLET_NOTEWINDOW_ON_X11),
