@@ -265,10 +265,10 @@ void nameTaken()
     gAlert::message(
         gAlert::Icon::Warning,
         gApp::gAppLocalizeGet(QStringLiteral("Your name is taken on the local network")),
-        gApp::gAppLocalizeGet(QStringLiteral("Another user of the name \"%1\" on a computer of the same "
-                                             "name is on the local network, so others cannot find you. "
-                                             "Choose another name in the preferences."))
-            .arg(gPreferences::gPref().BonjourName));
+        gApp::fillIn(gApp::gAppLocalizeGet(QStringLiteral(
+                         "Another user of the name \"^0\" on a computer of the same name is on the local "
+                         "network, so others cannot find you. Choose another name in the preferences.")),
+                     {gPreferences::gPref().BonjourName}));
 }
 
 // The daemon ended the registration: it stopped (a restart, an upgrade) or dropped the service.

@@ -46,7 +46,7 @@ void cDelivery::finish(SendOutcome outcome)
 }
 
 // "host, port n", as every failure names the other side.
-QString DeliveryPrivate::whereText(const QString &host, int port)
+QString cDeliveryDetail::whereText(const QString &host, int port)
 {
     return gApp::fillIn(gApp::loc(QStringLiteral("^0, port ^1")), {host, QString::number(port)});
 }

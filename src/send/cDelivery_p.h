@@ -3,9 +3,9 @@
 #include <QString>
 
 // What the deliveries' source files share and nothing else uses.
-namespace DeliveryPrivate {
+namespace cDeliveryDetail {
 
 // "host, port n", as every failure names the other side.
 QString whereText(const QString &host, int port);
 
-} // namespace DeliveryPrivate
+} // namespace cDeliveryDetail

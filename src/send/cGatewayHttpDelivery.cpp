@@ -12,7 +12,7 @@
 
 #include <algorithm>
 
-using DeliveryPrivate::whereText;
+using cDeliveryDetail::whereText;
 using gApp::loc;
 
 cGatewayHttpDelivery::cGatewayHttpDelivery(const QByteArray &form) : cDelivery(Mode::Transfer), m_form(form)

@@ -12,7 +12,7 @@
 
 #include <algorithm>
 
-using DeliveryPrivate::whereText;
+using cDeliveryDetail::whereText;
 using gApp::loc;
 
 namespace {

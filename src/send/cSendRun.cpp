@@ -22,9 +22,9 @@
 #include <utility>
 
 using gApp::loc;
-using namespace SendRunPrivate;
+using namespace cSendRunDetail;
 
-QSet<QString> SendRunPrivate::groupMembers(const QString &group)
+QSet<QString> cSendRunDetail::groupMembers(const QString &group)
 {
     QSet<QString> members;
     for (const gContacts::Contact &c : gContacts::Contacts()) {

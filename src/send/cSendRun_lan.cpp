@@ -13,7 +13,7 @@
 #include <memory>
 
 using gApp::loc;
-using namespace SendRunPrivate;
+using namespace cSendRunDetail;
 
 void cSendRun::doSend2Bonjour(const cAddressee &recipient)
 {

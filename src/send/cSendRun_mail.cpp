@@ -14,7 +14,7 @@
 #include <utility>
 
 using gApp::loc;
-using namespace SendRunPrivate;
+using namespace cSendRunDetail;
 
 namespace {
 
@@ -23,7 +23,7 @@ constexpr int kSmtpPreferencesPage = 6;
 
 } // namespace
 
-SendMail::Transfer SendRunPrivate::smtpTransfer(const SendMail::Message &message, bool mustEncrypt,
+SendMail::Transfer cSendRunDetail::smtpTransfer(const SendMail::Message &message, bool mustEncrypt,
                                                 std::shared_ptr<SendMail::Connection> connection)
 {
     const cPreferences &pref = gPreferences::gPref();

@@ -11,7 +11,7 @@
 #include <memory>
 
 // What the send run's source files share and nothing else uses.
-namespace SendRunPrivate {
+namespace cSendRunDetail {
 
 // Separates the fields of a server command; the frame bytes never travel inside a field.
 inline const QChar kField(4);
@@ -29,4 +29,4 @@ QSet<QString> groupMembers(const QString &group);
 SendMail::Transfer smtpTransfer(const SendMail::Message &message, bool mustEncrypt,
                                 std::shared_ptr<SendMail::Connection> connection);
 
-} // namespace SendRunPrivate
+} // namespace cSendRunDetail

@@ -15,7 +15,7 @@
 #include <QStringList>
 
 using gApp::loc;
-using namespace SendRunPrivate;
+using namespace cSendRunDetail;
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <QStringList>
 
 using gApp::loc;
-using namespace SendRunPrivate;
+using namespace cSendRunDetail;
 
 void cSendRun::dispatchSms(const cAddressee &recipient)
 {

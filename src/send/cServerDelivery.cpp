@@ -10,7 +10,7 @@
 #include "send/SendConfig.h"
 #include "send/cDelivery_p.h"
 
-using DeliveryPrivate::whereText;
+using cDeliveryDetail::whereText;
 using gApp::loc;
 
 namespace {

@@ -11,7 +11,7 @@
 #include <curl/curl.h>
 #include <algorithm>
 
-using DeliveryPrivate::whereText;
+using cDeliveryDetail::whereText;
 using gApp::loc;
 
 std::shared_ptr<cSmtpDelivery::Shared> cSmtpDelivery::share(const SendMail::Transfer &transfer)

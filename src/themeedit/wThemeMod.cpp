@@ -91,7 +91,7 @@ wThemeMod::PictureChooser &pictureChooser()
 
 } // namespace
 
-namespace ThemeEditPrivate {
+namespace wThemeModDetail {
 
 QPixmap grab(const QRect &rect)
 {
@@ -106,7 +106,7 @@ void choosePicture(QWidget *window, const QString &startFolder, std::function<vo
         chooseWithDialog(window, startFolder, std::move(done));
 }
 
-} // namespace ThemeEditPrivate
+} // namespace wThemeModDetail
 
 wThemeMod::ScreenGrab wThemeMod::setScreenGrab(ScreenGrab grab)
 {

@@ -498,7 +498,7 @@ void wThemeMod::buildExampleNow()
             const QRect area = screen->geometry();
             const int w = iwExample->width() - 40;
             const int h = iwExample->height() - 40;
-            QPixmap shot = ThemeEditPrivate::grab(QRect(area.right() + 1 - 10 - w, area.top(), w, h));
+            QPixmap shot = wThemeModDetail::grab(QRect(area.right() + 1 - 10 - w, area.top(), w, h));
             if (!shot.isNull()) {
                 QPainter frame(&shot);
                 frame.setPen(QColor(128, 128, 128));
@@ -742,7 +742,7 @@ void wThemeMod::bbStickyPictureSelect_Action()
 {
     const QString start = PicturePath.isEmpty() ? QString() : QFileInfo(PicturePath).absolutePath();
     QPointer<wThemeMod> self(this);
-    ThemeEditPrivate::choosePicture(this, start, [self](const QString &file) {
+    wThemeModDetail::choosePicture(this, start, [self](const QString &file) {
         // A cancelled chooser changes nothing.
         if (!self || file.isEmpty())
             return;

@@ -265,14 +265,8 @@ QProcess *tst_InstanceLock::start(const QString &homePath, bool sessionBus, bool
 {
     auto *process = new QProcess;
     m_running << process;
-    process->setProgram(qEnvironmentVariable("QUILLET_TEST_BINARY_DIR") + "/src/quillet");
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", homePath);
-    env.insert("XDG_CONFIG_HOME", homePath + "/.config");
-    env.insert("XDG_DATA_HOME", homePath + "/.local/share");
-    env.insert("XDG_CACHE_HOME", homePath + "/.cache");
-    env.insert("XDG_DOCUMENTS_DIR", homePath + "/Documents");
-    env.insert("XDG_DESKTOP_DIR", homePath + "/Desktop");
+    process->setProgram(QuilletTest::programPath());
+    QProcessEnvironment env = QuilletTest::programEnvironment(homePath);
     // Another bus name stands for another log-in's bus: the hand-over cannot reach the first.
     m_lastService = "org.quillet.Test.l" + QUuid::createUuid().toString(QUuid::Id128);
     env.insert("QUILLET_DBUS_SERVICE", m_lastService);

@@ -34,12 +34,6 @@ using namespace QuilletTest;
 
 namespace {
 
-// The program the command-line rows run, from the build this test belongs to.
-QString programPath()
-{
-    return qEnvironmentVariable("QUILLET_TEST_BINARY_DIR") + QStringLiteral("/src/quillet");
-}
-
 struct SentWindow
 {
     QString selection, channel, text, noteID;

@@ -147,15 +147,8 @@ void tst_DnsSdRestart::underTheProgramChild()
     QTemporaryDir home;
     prepareHome(home.path());
     QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home.path());
-    env.insert("XDG_CONFIG_HOME", home.path() + "/.config");
-    env.insert("XDG_DATA_HOME", home.path() + "/.local/share");
-    env.insert("XDG_CACHE_HOME", home.path() + "/.cache");
-    env.insert("XDG_DOCUMENTS_DIR", home.path() + "/Documents");
-    env.insert("XDG_DESKTOP_DIR", home.path() + "/Desktop");
-    program.setProcessEnvironment(env);
-    program.start(qEnvironmentVariable("QUILLET_TEST_BINARY_DIR") + "/src/quillet");
+    program.setProcessEnvironment(QuilletTest::programEnvironment(home.path()));
+    program.start(QuilletTest::programPath());
     QVERIFY(program.waitForStarted());
     const auto stopProgram = qScopeGuard([&program] {
         if (program.state() != QProcess::NotRunning) {

@@ -30,21 +30,40 @@
 
 namespace QuilletTest {
 
+namespace {
+
+// HOME and the XDG folders, by where each stands below a home.
+const struct
+{
+    const char *variable;
+    const char *folder;
+} kHomeFolders[] = {{"HOME", ""},
+                    {"XDG_CONFIG_HOME", "/.config"},
+                    {"XDG_DATA_HOME", "/.local/share"},
+                    {"XDG_CACHE_HOME", "/.cache"},
+                    {"XDG_STATE_HOME", "/.local/state"},
+                    {"XDG_DESKTOP_DIR", "/Desktop"},
+                    {"XDG_DOCUMENTS_DIR", "/Documents"}};
+
+} // namespace
+
+QString programPath()
+{
+    return qEnvironmentVariable("QUILLET_TEST_BINARY_DIR") + QStringLiteral("/src/quillet");
+}
+
+QProcessEnvironment programEnvironment(const QString &home)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const auto &entry : kHomeFolders)
+        env.insert(QString::fromLatin1(entry.variable), home + QString::fromLatin1(entry.folder));
+    return env;
+}
+
 TempHome::TempHome()
 {
     const QString root = m_dir.path();
-    const struct
-    {
-        const char *variable;
-        const char *folder;
-    } paths[] = {{"HOME", ""},
-                 {"XDG_CONFIG_HOME", "/.config"},
-                 {"XDG_DATA_HOME", "/.local/share"},
-                 {"XDG_CACHE_HOME", "/.cache"},
-                 {"XDG_STATE_HOME", "/.local/state"},
-                 {"XDG_DESKTOP_DIR", "/Desktop"},
-                 {"XDG_DOCUMENTS_DIR", "/Documents"}};
-    for (const auto &entry : paths) {
+    for (const auto &entry : kHomeFolders) {
         const QString path = root + QString::fromLatin1(entry.folder);
         QDir().mkpath(path);
         qputenv(entry.variable, path.toUtf8());

@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QRegularExpression>
 #include <QList>
+#include <QProcessEnvironment>
 #include <QSignalSpy>
 #include <QString>
 #include <QTemporaryDir>
@@ -34,6 +35,11 @@ public:
 private:
     QTemporaryDir m_dir;
 };
+
+// The real program of this build, and the environment it runs with on a home of its own: HOME and
+// the XDG folders below home, as TempHome sets them for the test itself.
+QString programPath();
+QProcessEnvironment programEnvironment(const QString &home);
 
 // Records every alert instead of showing it, and answers each with a chosen button. A standing
 // message is one alert for as long as it stands: a change of it replaces its record.

@@ -1,7 +1,7 @@
 // Making, deleting and archiving single notes, and emptying the store.
 #include "notes/manager/zOrovGlobals.h"
 
-#include "notes/manager/zOrovGlobals_detail.h"
+#include "notes/manager/zOrovGlobals_p.h"
 
 #include "shell/gApp.h"
 #include "archive/stores/gArchive.h"

@@ -2,7 +2,7 @@
 // diagonally, at random or where its user left it. One pass sorts all notes by layer and sort key,
 // numbers them, and moves the windows (their slides: zOrovGlobals_slides.cpp).
 #include "notes/manager/zOrovGlobals.h"
-#include "notes/manager/zOrovGlobals_detail.h"
+#include "notes/manager/zOrovGlobals_p.h"
 
 #include "shell/gApp.h"
 #include "common/cPreferences.h"

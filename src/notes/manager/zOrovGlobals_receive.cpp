@@ -2,7 +2,7 @@
 // that turns what a transport delivered into a note of the store and its window.
 #include "notes/manager/zOrovGlobals.h"
 
-#include "notes/manager/zOrovGlobals_detail.h"
+#include "notes/manager/zOrovGlobals_p.h"
 
 #include "common/LogCategories.h"
 #include "common/cPreferences.h"

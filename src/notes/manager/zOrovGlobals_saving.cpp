@@ -3,7 +3,7 @@
 #include "notes/manager/zOrovGlobals.h"
 #include "common/LogCategories.h"
 
-#include "notes/manager/zOrovGlobals_detail.h"
+#include "notes/manager/zOrovGlobals_p.h"
 
 #include "common/FileIO.h"
 #include "common/StoreResult.h"

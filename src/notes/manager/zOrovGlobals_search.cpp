@@ -2,7 +2,7 @@
 #include "notes/manager/zOrovGlobals.h"
 
 #include "common/gText.h"
-#include "notes/manager/zOrovGlobals_detail.h"
+#include "notes/manager/zOrovGlobals_p.h"
 
 #include "notes/window/NoteWindowBase.h"
 #include "notes/stores/cNote.h"

@@ -1,7 +1,7 @@
 // The slides of note windows to their places: one after another from a queue, and the windows of a
 // pass that moves many together, in a few steps of their own.
 #include "notes/manager/zOrovGlobals.h"
-#include "notes/manager/zOrovGlobals_detail.h"
+#include "notes/manager/zOrovGlobals_p.h"
 
 #include "shell/gApp.h"
 #include "common/gWindow.h"

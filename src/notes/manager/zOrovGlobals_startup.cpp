@@ -2,7 +2,7 @@
 #include "notes/manager/zOrovGlobals.h"
 #include "common/gAppBase.h"
 
-#include "notes/manager/zOrovGlobals_detail.h"
+#include "notes/manager/zOrovGlobals_p.h"
 
 #include "shell/Shell.h"
 #include "shell/ConnectionPoints.h"

@@ -1,7 +1,7 @@
 // The note manager's state, its seams, identifiers and checksum, and closing the windows.
 #include "notes/manager/zOrovGlobals.h"
 
-#include "notes/manager/zOrovGlobals_detail.h"
+#include "notes/manager/zOrovGlobals_p.h"
 
 #include "common/StoreResult.h"
 #include "common/TotalSeconds.h"

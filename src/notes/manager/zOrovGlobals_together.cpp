@@ -1,7 +1,7 @@
 // Notes received together (a server's batch): made one by one, opened as start-up opens its windows.
 #include "notes/manager/zOrovGlobals.h"
 
-#include "notes/manager/zOrovGlobals_detail.h"
+#include "notes/manager/zOrovGlobals_p.h"
 
 #include "common/cPreferences.h"
 #include "common/gAlert.h"

@@ -4,7 +4,7 @@
 #include "notes/manager/zOrovGlobals.h"
 #include "common/LogCategories.h"
 
-#include "notes/manager/zOrovGlobals_detail.h"
+#include "notes/manager/zOrovGlobals_p.h"
 
 #include "archive/stores/gArchive.h"
 #include "common/gAlert.h"
