@@ -3,8 +3,9 @@
 
 Usage: sync_client.py FILE ROUNDS BASE
 
-BASE is a notes file ending in "</notes></root>". Each round writes a version beside FILE (BASE with
-one note of its own, identifier 3000000000000 + the round), renames it over FILE and then waits
+BASE is a notes file, its notes closed by its last "</notes>" (what the program writes after them,
+the versions it merged, stays). Each round writes a version beside FILE (BASE with one note of its
+own, identifier 3000000000000 + the round), renames it over FILE and then waits
 until another program has put another file at FILE (its save), so that every version stood at the
 path once. Prints "put N" after the last round and exits 0; exits 1 when a round waits longer than
 60 s for the other program.
@@ -19,7 +20,7 @@ def main():
     path, rounds, base = sys.argv[1], int(sys.argv[2]), sys.argv[3]
     with open(base, "rb") as f:
         text = f.read()
-    end = text.rindex(b"</notes></root>")
+    end = text.rindex(b"</notes>")
     folder, name = os.path.split(path)
     for round in range(1, rounds + 1):
         note = b'<note id="%d" message="%s"/>' % (3000000000000 + round, b"dmVyc2lvbg==")
