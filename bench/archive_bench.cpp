@@ -3,13 +3,13 @@
 // rounds.
 #include "BenchReport.h"
 #include "app/QuilletApplication.h"
-#include "shell/gApp.h"
 #include "archive/cArchiveFill.h"
 #include "archive/cArchiveListModel.h"
 #include "archive/stores/gArchive.h"
 #include "archive/wNoteArchive.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
+#include "shell/gApp.h"
 
 #include <sqlite3.h>
 

@@ -9,12 +9,12 @@
 #include "BenchHome.h"
 #include "BenchReport.h"
 #include "app/QuilletApplication.h"
-#include "shell/gApp.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
+#include "notes/manager/zOrovGlobals.h"
 #include "notes/stores/gTheme.h"
 #include "notes/window/wNote.h"
-#include "notes/manager/zOrovGlobals.h"
+#include "shell/gApp.h"
 
 #include <QApplication>
 #include <QDir>

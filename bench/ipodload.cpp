@@ -3,8 +3,8 @@
 #include "BenchHome.h"
 #include "BenchReport.h"
 #include "common/gAlert.h"
-#include "shell/gApp.h"
 #include "common/gPreferences.h"
+#include "shell/gApp.h"
 #include "sync/giPod.h"
 #include "sync/wiPodSync.h"
 

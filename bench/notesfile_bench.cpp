@@ -6,8 +6,8 @@
 #include "BenchNotesProgram.h"
 #include "BenchReport.h"
 #include "NotesFloor.h"
-#include "notes/stores/cNotes.h"
 #include "notes/manager/zOrovGlobals.h"
+#include "notes/stores/cNotes.h"
 
 #include <pugixml.hpp>
 

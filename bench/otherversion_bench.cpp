@@ -20,8 +20,8 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <functional>
 #include <fcntl.h>
+#include <functional>
 #include <unistd.h>
 
 namespace {

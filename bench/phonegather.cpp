@@ -6,12 +6,13 @@
 #include "BenchHome.h"
 #include "BenchReport.h"
 #include "common/gAlert.h"
-#include "shell/gApp.h"
 #include "common/gPreferences.h"
 #include "notes/stores/cNote.h"
+#include "shell/gApp.h"
 #include "sync/giPhone.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -19,7 +20,6 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QDateTime>
 #include <QVariant>
 
 #include <cstdio>

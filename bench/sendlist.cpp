@@ -5,13 +5,13 @@
 #include "BenchReport.h"
 #include "app/App.h"
 #include "app/QuilletApplication.h"
-#include "shell/gApp.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "contacts/stores/gContacts.h"
 #include "send/cVCardBook.h"
 #include "send/gSendRows.h"
 #include "send/wSendNote.h"
+#include "shell/gApp.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -6,18 +6,18 @@
 // reaches as its last delivery ends) against the same floor, with the same goal.
 // It needs /usr/bin/python3 with aiosmtpd and openssl.
 
+#include "send/SendMail.h"
 #include "BenchHome.h"
 #include "BenchReport.h"
-#include "shell/gApp.h"
 #include "archive/stores/gArchive.h"
-#include "common/gAlert.h"
 #include "common/cPreferences.h"
+#include "common/gAlert.h"
 #include "common/gPreferences.h"
 #include "contacts/stores/gContacts.h"
 #include "send/SendConfig.h"
-#include "send/SendMail.h"
 #include "send/cDelivery.h"
 #include "send/cSendRun.h"
+#include "shell/gApp.h"
 
 #include <QApplication>
 #include <QDir>

@@ -12,13 +12,13 @@
 #include "BenchReport.h"
 #include "FaceFloor.h"
 #include "app/QuilletApplication.h"
-#include "shell/gApp.h"
 #include "common/gPreferences.h"
 #include "notes/faces/cThemeExample.h"
 #include "notes/faces/gNoteBuild.h"
+#include "notes/manager/zOrovGlobals.h"
 #include "notes/stores/cThemes.h"
 #include "notes/stores/gTheme.h"
-#include "notes/manager/zOrovGlobals.h"
+#include "shell/gApp.h"
 #include "themeedit/cThemeEditorHost.h"
 #include "themeedit/wThemeMod.h"
 
@@ -32,8 +32,8 @@
 #include <QSlider>
 #include <QTemporaryDir>
 
-#include <functional>
 #include <cstdio>
+#include <functional>
 
 namespace {
 

@@ -1,16 +1,16 @@
 #include "FuzzSupport.h"
 
-#include "shell/gApp.h"
-#include "common/gAlert.h"
 #include "common/cPreferences.h"
+#include "common/gAlert.h"
 #include "common/gPreferences.h"
 #include "contacts/stores/gContacts.h"
+#include "notes/manager/zOrovGlobals.h"
 #include "notes/stores/CategoriesGlobals.h"
-#include "notes/window/NoteWindowBase.h"
+#include "notes/stores/NotesJournal.h"
 #include "notes/stores/gLayers.h"
 #include "notes/stores/gTheme.h"
-#include "notes/stores/NotesJournal.h"
-#include "notes/manager/zOrovGlobals.h"
+#include "notes/window/NoteWindowBase.h"
+#include "shell/gApp.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
 // The themes file.
 #include "StoreTarget.h"
 
-#include "notes/stores/gTheme.h"
 #include "notes/stores/cThemes.h"
+#include "notes/stores/gTheme.h"
 
 void fuzzSetup() {}
 

@@ -3,12 +3,12 @@
 #include "account/cTicketWait.h"
 #include "account/gAccountDialogs.h"
 #include "account/wServerConfig.h"
-#include "shell/Shell.h"
 #include "common/gAppBase.h"
 #include "common/gWindow.h"
 #include "info/InfoWidgets.h"
 #include "net/gServer.h"
 #include "send/cProgressWheel.h"
+#include "shell/Shell.h"
 
 #include <QLineEdit>
 #include <QPointer>

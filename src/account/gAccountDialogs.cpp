@@ -2,7 +2,6 @@
 
 #include "account/cFieldFilter.h"
 #include "account/cTicketWait.h"
-#include "shell/Shell.h"
 #include "common/gAlert.h"
 #include "common/gAppBase.h"
 #include "common/gPreferences.h"
@@ -11,6 +10,7 @@
 #include "net/ServerErrors.h"
 #include "net/gServer.h"
 #include "send/SendConfig.h"
+#include "shell/Shell.h"
 
 #include <QCoreApplication>
 #include <QEvent>

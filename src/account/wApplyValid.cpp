@@ -2,16 +2,16 @@
 
 #include "account/cFieldFilter.h"
 #include "account/wServerConfig.h"
-#include "shell/MenuEN.h"
-#include "shell/Shell.h"
-#include "shell/CocoaStatusGlobals.h"
-#include "shell/gApp.h"
 #include "common/cPreferences.h"
 #include "common/gAppBase.h"
 #include "common/gPreferences.h"
 #include "common/gWindow.h"
 #include "common/gXml.h"
 #include "info/InfoWidgets.h"
+#include "shell/CocoaStatusGlobals.h"
+#include "shell/MenuEN.h"
+#include "shell/Shell.h"
+#include "shell/gApp.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>

@@ -1,8 +1,8 @@
 #include "account/wEncryptionHelp.h"
 
-#include "shell/MenuEN.h"
 #include "common/gAppBase.h"
 #include "info/InfoWidgets.h"
+#include "shell/MenuEN.h"
 
 #include <QDesktopServices>
 #include <QMouseEvent>

@@ -2,10 +2,10 @@
 
 #include "account/gAccountDialogs.h"
 #include "account/wServerConfig.h"
-#include "shell/gInternet.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "net/gServer.h"
+#include "shell/gInternet.h"
 
 #include <QLineEdit>
 #include <QPointer>

@@ -3,7 +3,6 @@
 #include "account/cTicketWait.h"
 #include "account/gAccountDialogs.h"
 #include "account/wServerConfig.h"
-#include "shell/gInternet.h"
 #include "common/cPreferences.h"
 #include "common/gAppBase.h"
 #include "common/gPreferences.h"
@@ -12,6 +11,7 @@
 #include "net/gQLSSServer.h"
 #include "send/cPictureCanvas.h"
 #include "send/cProgressWheel.h"
+#include "shell/gInternet.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>

@@ -3,11 +3,11 @@
 #include "account/cTicketWait.h"
 #include "account/gAccountDialogs.h"
 #include "account/wServerConfig.h"
-#include "shell/gInternet.h"
 #include "common/cPreferences.h"
 #include "common/gAppBase.h"
 #include "common/gPreferences.h"
 #include "net/gQLSSServer.h"
+#include "shell/gInternet.h"
 
 #include <QLineEdit>
 #include <QPushButton>

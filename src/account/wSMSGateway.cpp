@@ -1,19 +1,19 @@
 #include "account/wSMSGateway.h"
 
 #include "account/gAccountDialogs.h"
-#include "info/InfoWidgets.h"
 #include "account/wSMSVoucherActivate.h"
-#include "shell/Shell.h"
-#include "shell/ConnectionPoints.h"
-#include "shell/MenuEN.h"
 #include "common/cPreferences.h"
 #include "common/gAppBase.h"
 #include "common/gGraph.h"
 #include "common/gPreferences.h"
 #include "common/gWindow.h"
 #include "controls/WindowToolbar.h"
+#include "info/InfoWidgets.h"
 #include "send/cPictureCanvas.h"
 #include "send/zOrovGSMNumber.h"
+#include "shell/ConnectionPoints.h"
+#include "shell/MenuEN.h"
+#include "shell/Shell.h"
 
 #include <QAction>
 #include <QActionGroup>

@@ -3,14 +3,14 @@
 #include "account/cFieldFilter.h"
 #include "account/cTicketWait.h"
 #include "account/gAccountDialogs.h"
-#include "info/InfoWidgets.h"
-#include "shell/Shell.h"
 #include "common/gAppBase.h"
 #include "common/gPreferences.h"
 #include "common/gWindow.h"
+#include "info/InfoWidgets.h"
 #include "net/cServerEngine.h"
 #include "net/gServer.h"
 #include "send/cProgressWheel.h"
+#include "shell/Shell.h"
 
 #include <QCloseEvent>
 #include <QLabel>

@@ -5,18 +5,18 @@
 #include "account/cFieldFilter.h"
 #include "account/cTicketWait.h"
 #include "account/wServerConfig.h"
-#include "common/gAlert.h"
-#include "common/gWindow.h"
-#include "shell/ConnectionPoints.h"
-#include "shell/gInternet.h"
 #include "common/cPreferences.h"
+#include "common/gAlert.h"
 #include "common/gAppBase.h"
 #include "common/gPreferences.h"
+#include "common/gWindow.h"
 #include "info/InfoWidgets.h"
 #include "net/ServerErrors.h"
 #include "net/gServer.h"
 #include "platform/SystemUser.h"
 #include "send/cProgressWheel.h"
+#include "shell/ConnectionPoints.h"
+#include "shell/gInternet.h"
 
 #include <QFocusEvent>
 #include <QFrame>

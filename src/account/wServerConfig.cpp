@@ -3,8 +3,6 @@
 #include "account/wServerConfig.h"
 
 #include "account/cLockCanvas.h"
-#include "shell/Shell.h"
-#include "shell/MenuEN.h"
 #include "common/cPreferences.h"
 #include "common/gAppBase.h"
 #include "common/gGraph.h"
@@ -13,6 +11,8 @@
 #include "common/gXml.h"
 #include "controls/WindowToolbar.h"
 #include "net/gServer.h"
+#include "shell/MenuEN.h"
+#include "shell/Shell.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -21,8 +21,8 @@
 #include <QComboBox>
 #include <QIcon>
 #include <QKeyEvent>
-#include <QLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPointer>

@@ -7,15 +7,15 @@
 #include "account/wNewContact.h"
 #include "account/wNewPassword.h"
 #include "account/wServerAccount.h"
-#include "shell/Shell.h"
-#include "shell/CocoaStatusGlobals.h"
-#include "common/gAlert.h"
-#include "shell/gApp.h"
 #include "common/cPreferences.h"
+#include "common/gAlert.h"
 #include "common/gPreferences.h"
 #include "common/gXml.h"
 #include "net/gServer.h"
 #include "notes/manager/zOrovGlobals.h"
+#include "shell/CocoaStatusGlobals.h"
+#include "shell/Shell.h"
+#include "shell/gApp.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -2,8 +2,8 @@
 #include "account/wServerConfig.h"
 
 #include "account/wEncryptionHelp.h"
-#include "common/gAppBase.h"
 #include "common/cPreferences.h"
+#include "common/gAppBase.h"
 #include "common/gPreferences.h"
 #include "common/gSND.h"
 #include "common/gXml.h"

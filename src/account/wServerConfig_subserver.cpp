@@ -5,9 +5,9 @@
 #include "account/wNewSubServerAccount.h"
 #include "account/wNewSubServerContact.h"
 #include "account/wNewSubServerPassword.h"
-#include "shell/Shell.h"
 #include "net/gQLSS.h"
 #include "net/gServer.h"
+#include "shell/Shell.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -7,8 +7,8 @@
 #include <QPointer>
 #include <QStringList>
 
-#include "shell/Shell.h"
 #include "common/InstanceLock.h"
+#include "shell/Shell.h"
 
 class cSleepNotification;
 class cScriptingEntry;

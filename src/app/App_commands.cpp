@@ -2,8 +2,8 @@
 #include "app/App.h"
 #include "common/LogCategories.h"
 
-#include "shell/ConnectionPoints.h"
 #include "common/gAlert.h"
+#include "shell/ConnectionPoints.h"
 #include "shell/gApp.h"
 
 #include <QDesktopServices>

@@ -2,13 +2,13 @@
 // the note manager.
 #include "app/App.h"
 
+#include "common/cPreferences.h"
+#include "common/gPreferences.h"
+#include "notes/manager/zOrovGlobals.h"
 #include "shell/ConnectionPoints.h"
 #include "shell/MenuEN.h"
 #include "shell/MenuLookup.h"
 #include "shell/cOpenWindows.h"
-#include "common/cPreferences.h"
-#include "common/gPreferences.h"
-#include "notes/manager/zOrovGlobals.h"
 
 #include <QAction>
 #include <QScopeGuard>

@@ -1,10 +1,10 @@
 #include "app/cApplicationEvents.h"
 
 #include "app/App.h"
-#include "shell/ConnectionPoints.h"
-#include "shell/gApp.h"
 #include "notes/manager/zOrovGlobals.h"
 #include "platform/VolumeWatcher.h"
+#include "shell/ConnectionPoints.h"
+#include "shell/gApp.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>

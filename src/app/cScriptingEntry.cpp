@@ -1,13 +1,13 @@
 #include "app/cScriptingEntry.h"
 
 #include "app/App.h"
-#include "shell/gApp.h"
+#include "common/LogCategories.h"
 #include "common/StoreResult.h"
 #include "common/gAlert.h"
 #include "common/gText.h"
-#include "common/LogCategories.h"
 #include "notes/manager/zOrovGlobals.h"
 #include "platform/ScriptingService.h"
+#include "shell/gApp.h"
 
 #include <QApplication>
 

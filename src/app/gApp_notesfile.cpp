@@ -2,15 +2,15 @@
 #include "app/App.h"
 #include "shell/gApp.h"
 
-#include "shell/ConnectionPoints.h"
-#include "common/gAlert.h"
 #include "common/FileIO.h"
 #include "common/cPreferences.h"
+#include "common/gAlert.h"
 #include "common/gPreferences.h"
 #include "contacts/stores/gContacts.h"
-#include "notes/stores/cNotes.h"
 #include "notes/manager/zOrovGlobals.h"
 #include "notes/noteoptions/wNoteOptions.h"
+#include "notes/stores/cNotes.h"
+#include "shell/ConnectionPoints.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>

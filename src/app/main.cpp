@@ -1,9 +1,9 @@
 // The program's entry: a command-line call to a running program, or the program's own run.
 #include "app/App.h"
-#include "common/BundleResources.h"
 #include "app/QuilletApplication.h"
 #include "app/cCommandLine.h"
 #include "app/cScriptingEntry.h"
+#include "common/BundleResources.h"
 #include "platform/NoteWindowSystem.h"
 #include "platform/QuitSignals.h"
 #include "platform/ScriptingClient.h"

@@ -1,9 +1,9 @@
 #include "archive/cArchiveFill.h"
 
-#include "common/gText.h"
 #include "archive/cArchiveListModel.h"
 #include "archive/stores/cArchiveNotifier.h"
 #include "archive/stores/gArchive.h"
+#include "common/gText.h"
 
 #include <sqlite3.h>
 

@@ -1,9 +1,9 @@
 #include "archive/cArchiveRowDelegate.h"
 
-#include "shell/gApp.h"
 #include "archive/cArchiveListModel.h"
 #include "common/gLBox.h"
 #include "common/gWindow.h"
+#include "shell/gApp.h"
 
 #include <QApplication>
 #include <QFontMetrics>

@@ -1,9 +1,5 @@
 #include "archive/wNoteArchive.h"
 
-#include "shell/ConnectionPoints.h"
-#include "shell/Shell.h"
-#include "shell/MenuEN.h"
-#include "shell/gApp.h"
 #include "archive/cArchiveListModel.h"
 #include "archive/cArchiveRowDelegate.h"
 #include "common/cItems.h"
@@ -15,6 +11,10 @@
 #include "controls/MacMenu.h"
 #include "controls/WindowToolbar.h"
 #include "controls/cAquaBevelButton.h"
+#include "shell/ConnectionPoints.h"
+#include "shell/MenuEN.h"
+#include "shell/Shell.h"
+#include "shell/gApp.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -24,8 +24,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QMenuBar>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>

@@ -1,11 +1,11 @@
 #include "archive/wNoteArchive.h"
 
-#include "common/gAlert.h"
-#include "shell/gApp.h"
 #include "archive/cArchiveListModel.h"
 #include "archive/stores/gArchive.h"
-#include "shell/ConnectionPoints.h"
+#include "common/gAlert.h"
 #include "notes/manager/zOrovGlobals.h"
+#include "shell/ConnectionPoints.h"
+#include "shell/gApp.h"
 
 #include <QLabel>
 #include <QListView>

@@ -1,7 +1,5 @@
 #include "archive/wNoteArchive.h"
 
-#include "shell/ConnectionPoints.h"
-#include "shell/gApp.h"
 #include "archive/cArchiveListModel.h"
 #include "archive/cArchiveRowDelegate.h"
 #include "archive/stores/gArchive.h"
@@ -13,6 +11,8 @@
 #include "controls/HISearchField.h"
 #include "controls/MacMenu.h"
 #include "controls/cAquaBevelButton.h"
+#include "shell/ConnectionPoints.h"
+#include "shell/gApp.h"
 
 #include <QLabel>
 #include <QListView>

@@ -1,6 +1,5 @@
 #include "archive/wNoteArchive.h"
 
-#include "shell/gApp.h"
 #include "archive/cArchiveListModel.h"
 #include "common/cItems.h"
 #include "common/cPreferences.h"
@@ -9,6 +8,7 @@
 #include "controls/HISearchField.h"
 #include "controls/MacMenu.h"
 #include "controls/cAquaBevelButton.h"
+#include "shell/gApp.h"
 
 #include <QAction>
 #include <QMenu>

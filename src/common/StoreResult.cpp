@@ -1,9 +1,9 @@
 #include "common/StoreResult.h"
 
 #include "common/FileIO.h"
+#include "common/LogCategories.h"
 #include "common/gAlert.h"
 #include "common/gAppBase.h"
-#include "common/LogCategories.h"
 #include "common/gPreferences.h"
 #include "platform/WriteFaults.h"
 

@@ -1,8 +1,8 @@
 #include "common/cPreferences.h"
 
 #include "common/BundleResources.h"
-#include "common/gAppBase.h"
 #include "common/FileIO.h"
+#include "common/gAppBase.h"
 #include "common/gPreferences.h"
 #include "common/gText.h"
 #include "common/gXml.h"

@@ -1,7 +1,7 @@
 #include "common/gPreferences.h"
 
-#include "common/cPreferences.h"
 #include "common/StoreResult.h"
+#include "common/cPreferences.h"
 #include "common/gAlert.h"
 #include "common/gAppBase.h"
 #include "common/gDisk.h"

@@ -1,8 +1,8 @@
 #include "common/gXml.h"
 
-#include "common/gAlert.h"
 #include "common/FileIO.h"
 #include "common/TotalSeconds.h"
+#include "common/gAlert.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,8 +2,8 @@
 #include "common/gAppBase.h"
 #include "common/gWindow.h"
 
-#include "shell/Shell.h"
 #include "shell/MenuEN.h"
+#include "shell/Shell.h"
 #include "shell/gApp.h"
 
 #include <QDialog>

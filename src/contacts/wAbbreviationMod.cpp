@@ -1,10 +1,10 @@
 #include "contacts/wAbbreviationMod.h"
 #include "common/gAppBase.h"
 
-#include "shell/gApp.h"
 #include "common/gWindow.h"
 #include "contacts/cContactsHosts.h"
 #include "contacts/gContactsDialogs.h"
+#include "shell/gApp.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,7 +1,6 @@
 #include "contacts/wContactDefaults.h"
 #include "common/gAppBase.h"
 
-#include "shell/gApp.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "common/gWindow.h"
@@ -9,6 +8,7 @@
 #include "notes/stores/CategoriesGlobals.h"
 #include "notes/stores/cThemes.h"
 #include "notes/stores/gTheme.h"
+#include "shell/gApp.h"
 
 #include <QButtonGroup>
 #include <QComboBox>

@@ -2,20 +2,20 @@
 #include "common/gAppBase.h"
 
 #include "common/BundleResources.h"
-#include "shell/gApp.h"
-#include "shell/gInternet.h"
 #include "common/cPreferences.h"
-#include "common/gPreferences.h"
 #include "common/gLBoxDelegate.h"
+#include "common/gPreferences.h"
 #include "common/gWindow.h"
 #include "contacts/cContactsHosts.h"
 #include "contacts/gContactsDialogs.h"
 #include "contacts/stores/gContacts.h"
 #include "net/gServer.h"
+#include "notes/manager/zOrovGlobals.h"
 #include "notes/stores/CategoriesGlobals.h"
 #include "notes/stores/cThemes.h"
 #include "notes/stores/gTheme.h"
-#include "notes/manager/zOrovGlobals.h"
+#include "shell/gApp.h"
+#include "shell/gInternet.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,10 +1,10 @@
 #include "info/gInfo.h"
 
-#include "shell/Shell.h"
-#include "shell/ConnectionPoints.h"
 #include "info/wAboutWindow.h"
 #include "info/wLicAgreement.h"
 #include "info/wNewVersion.h"
+#include "shell/ConnectionPoints.h"
+#include "shell/Shell.h"
 
 #include <QDialog>
 #include <QUrl>

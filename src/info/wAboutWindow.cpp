@@ -1,17 +1,17 @@
 #include "info/wAboutWindow.h"
 
-#include "shell/Shell.h"
-#include "shell/BuildNumber.h"
-#include "shell/gApp.h"
 #include "common/gGraph.h"
 #include "common/gWindow.h"
 #include "info/InfoWidgets.h"
 #include "info/wLicAgreement.h"
+#include "shell/BuildNumber.h"
+#include "shell/Shell.h"
+#include "shell/gApp.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QPointer>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
 

@@ -1,9 +1,9 @@
 #include "info/wLicAgreement.h"
 
-#include "shell/Shell.h"
-#include "shell/gApp.h"
 #include "common/gWindow.h"
 #include "info/InfoWidgets.h"
+#include "shell/Shell.h"
+#include "shell/gApp.h"
 
 #include <QCloseEvent>
 #include <QFile>

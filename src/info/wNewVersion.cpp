@@ -1,14 +1,14 @@
 #include "info/wNewVersion.h"
 
-#include "shell/Shell.h"
-#include "shell/ConnectionPoints.h"
 #include "common/gAlert.h"
-#include "shell/gApp.h"
-#include "shell/gBackgroundJob.h"
 #include "common/gGraph.h"
 #include "common/gWindow.h"
 #include "info/InfoWidgets.h"
 #include "info/gInfo.h"
+#include "shell/ConnectionPoints.h"
+#include "shell/Shell.h"
+#include "shell/gApp.h"
+#include "shell/gBackgroundJob.h"
 
 #include <QApplication>
 #include <QCloseEvent>

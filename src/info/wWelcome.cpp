@@ -1,9 +1,6 @@
 #include "info/wWelcome.h"
 #include "common/gAppBase.h"
 
-#include "shell/Shell.h"
-#include "shell/ConnectionPoints.h"
-#include "shell/gApp.h"
 #include "common/BonjourNameValidator.h"
 #include "common/cPreferences.h"
 #include "common/gGraph.h"
@@ -11,6 +8,9 @@
 #include "common/gWindow.h"
 #include "info/InfoWidgets.h"
 #include "platform/SystemUser.h"
+#include "shell/ConnectionPoints.h"
+#include "shell/Shell.h"
+#include "shell/gApp.h"
 
 #include <QCheckBox>
 #include <QEvent>

@@ -1,11 +1,11 @@
 #include "net/ServerCrypt.h"
 #include "common/gText.h"
 
-#include "shell/gApp.h"
 #include "common/NoteCrypt.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "contacts/stores/gContacts.h"
+#include "shell/gApp.h"
 
 namespace ServerCrypt {
 

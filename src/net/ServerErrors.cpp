@@ -1,7 +1,7 @@
 #include "net/ServerErrors.h"
 
-#include "shell/Shell.h"
 #include "common/gAlert.h"
+#include "shell/Shell.h"
 #include "shell/gApp.h"
 
 #include <algorithm>

@@ -1,14 +1,14 @@
 #include "net/cBonjourPacket.h"
 
-#include "shell/gApp.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "common/gSND.h"
 #include "common/gText.h"
 #include "common/gXml.h"
-#include "net/gBonjour.h"
 #include "contacts/stores/gContacts.h"
+#include "net/gBonjour.h"
 #include "notes/manager/zOrovGlobals.h"
+#include "shell/gApp.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>

@@ -4,11 +4,11 @@
 #include "net/gServer.h"
 #include "platform/Connectivity.h"
 
-#include "shell/gApp.h"
 #include "common/FileIO.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "common/gXml.h"
+#include "shell/gApp.h"
 
 #include <QCoreApplication>
 #include <QDir>

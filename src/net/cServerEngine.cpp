@@ -3,8 +3,8 @@
 #include "common/LogCategories.h"
 #include "common/gText.h"
 
-#include "shell/gApp.h"
 #include "net/ServerErrors.h"
+#include "shell/gApp.h"
 
 #include <QDateTime>
 #include <QTcpSocket>

@@ -1,9 +1,8 @@
 // The connection of a run: requests, received frames, replies and the import of delivered notes.
-#include "net/cServerEngine.h"
 #include "common/LogCategories.h"
 #include "common/gText.h"
+#include "net/cServerEngine.h"
 
-#include "shell/gApp.h"
 #include "archive/stores/gArchive.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
@@ -12,10 +11,11 @@
 #include "contacts/stores/gContacts.h"
 #include "net/ServerCrypt.h"
 #include "net/ServerErrors.h"
+#include "notes/manager/zOrovGlobals.h"
 #include "notes/stores/CategoriesGlobals.h"
 #include "notes/stores/cNote.h"
 #include "notes/stores/cNotes.h"
-#include "notes/manager/zOrovGlobals.h"
+#include "shell/gApp.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>

@@ -1,10 +1,8 @@
 #include "net/gBonjour.h"
 #include "common/LogCategories.h"
 
-#include "shell/ConnectionPoints.h"
-#include "shell/gApp.h"
-#include "common/gAlert.h"
 #include "common/cPreferences.h"
+#include "common/gAlert.h"
 #include "common/gPreferences.h"
 #include "common/gXml.h"
 #include "net/cBonjourBrowser.h"
@@ -14,6 +12,8 @@
 #include "net/cBonjourRegister.h"
 #include "net/cBonjourServer.h"
 #include "net/gBonjour_p.h"
+#include "shell/ConnectionPoints.h"
+#include "shell/gApp.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

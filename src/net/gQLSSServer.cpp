@@ -1,10 +1,6 @@
 #include "net/gQLSSServer.h"
 #include "common/LogCategories.h"
 
-#include "shell/ConnectionPoints.h"
-#include "shell/NoteServers.h"
-#include "shell/cBackgroundJob.h"
-#include "shell/gBackgroundJob.h"
 #include "common/cPreferences.h"
 #include "common/gAppBase.h"
 #include "common/gPreferences.h"
@@ -15,6 +11,10 @@
 #include "net/gQLSS.h"
 #include "net/gServer.h"
 #include "notes/manager/zOrovGlobals.h"
+#include "shell/ConnectionPoints.h"
+#include "shell/NoteServers.h"
+#include "shell/cBackgroundJob.h"
+#include "shell/gBackgroundJob.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>

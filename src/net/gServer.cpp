@@ -1,10 +1,5 @@
 #include "net/gServer.h"
 
-#include "shell/ConnectionPoints.h"
-#include "shell/NoteServers.h"
-#include "shell/cBackgroundJob.h"
-#include "shell/gApp.h"
-#include "shell/gBackgroundJob.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "common/gXml.h"
@@ -13,6 +8,11 @@
 #include "net/cQLSInfoLoader.h"
 #include "net/cServerEngine.h"
 #include "notes/manager/zOrovGlobals.h"
+#include "shell/ConnectionPoints.h"
+#include "shell/NoteServers.h"
+#include "shell/cBackgroundJob.h"
+#include "shell/gApp.h"
+#include "shell/gBackgroundJob.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

@@ -1,9 +1,9 @@
 #include "options/cOptionsSheet.h"
 
+#include "common/gWindow.h"
 #include "shell/MenuEN.h"
 #include "shell/Shell.h"
 #include "shell/gApp.h"
-#include "common/gWindow.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>

@@ -3,13 +3,13 @@
 #include "common/gAppBase.h"
 #include "common/gPreferences.h"
 
-#include "shell/gApp.h"
 #include "common/gWindow.h"
 #include "contacts/gContactsDialogs.h"
+#include "notes/manager/zOrovGlobals.h"
 #include "notes/stores/CategoriesGlobals.h"
 #include "notes/stores/gLayers.h"
-#include "notes/manager/zOrovGlobals.h"
 #include "options/wOptions.h"
+#include "shell/gApp.h"
 
 #include <QCheckBox>
 #include <QComboBox>

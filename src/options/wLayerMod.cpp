@@ -1,7 +1,6 @@
 #include "options/wLayerMod.h"
 #include "common/gAppBase.h"
 
-#include "shell/gApp.h"
 #include "common/gWindow.h"
 #include "contacts/gContactsDialogs.h"
 #include "controls/cSpellCheck.h"
@@ -9,6 +8,7 @@
 #include "options/cTrackOverlay.h"
 #include "options/wOptions.h"
 #include "platform/Screens.h"
+#include "shell/gApp.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,17 +1,13 @@
 #include "options/wOptions.h"
 
-#include "shell/Shell.h"
-#include "shell/ConnectionPoints.h"
-#include "shell/MenuEN.h"
-#include "shell/gApp.h"
 #include "common/cItems.h"
 #include "common/gAlert.h"
 #include "common/gGraph.h"
 #include "common/gLBox.h"
 #include "common/gLBoxDelegate.h"
 #include "common/gWindow.h"
-#include "contacts/stores/cContactsNotifier.h"
 #include "contacts/gContactsSheets.h"
+#include "contacts/stores/cContactsNotifier.h"
 #include "controls/WindowToolbar.h"
 #include "controls/cAquaBevelButton.h"
 #include "notes/stores/CategoriesGlobals.h"
@@ -21,6 +17,10 @@
 #include "options/wCategoryMod.h"
 #include "options/wLayerMod.h"
 #include "platform/Screens.h"
+#include "shell/ConnectionPoints.h"
+#include "shell/MenuEN.h"
+#include "shell/Shell.h"
+#include "shell/gApp.h"
 
 #include <QAction>
 #include <QActionGroup>

@@ -1,8 +1,8 @@
 #include "options/wOptions.h"
 
 #include "common/gWindow.h"
-#include "notes/window/cOverlayWindow.h"
 #include "notes/stores/gLayers.h"
+#include "notes/window/cOverlayWindow.h"
 #include "options/gLayerAreas.h"
 #include "platform/Screens.h"
 

@@ -3,21 +3,21 @@
 #include <algorithm>
 #include <utility>
 
-#include "shell/gApp.h"
 #include "common/cItems.h"
 #include "common/gAlert.h"
+#include "contacts/gContactsSheets.h"
 #include "contacts/stores/gAbbreviations.h"
 #include "contacts/stores/gContacts.h"
-#include "contacts/gContactsSheets.h"
 #include "controls/cAquaBevelButton.h"
+#include "notes/manager/zOrovGlobals.h"
 #include "notes/stores/CategoriesGlobals.h"
 #include "notes/stores/cThemes.h"
 #include "notes/stores/gLayers.h"
 #include "notes/stores/gTheme.h"
-#include "notes/manager/zOrovGlobals.h"
 #include "options/cGroupNameDelegate.h"
 #include "options/cOptionsSheet.h"
 #include "options/wCategoryMod.h"
+#include "shell/gApp.h"
 
 #include <QCheckBox>
 #include <QStackedWidget>

@@ -18,8 +18,8 @@
 #include <memory>
 #include <mutex>
 #include <thread>
-#include <utility>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <avahi-client/client.h>

@@ -12,12 +12,12 @@
 #include <dns_sd.h>
 
 #include <QByteArray>
-#include <QtEndian>
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QtEndian>
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <QImage>
 #include <QPointer>
 #include <QRect>
-#include <QWindow>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdlib>

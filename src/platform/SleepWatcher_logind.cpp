@@ -1,5 +1,5 @@
-#include "platform/SleepWatcher.h"
 #include "platform/PlatformLog.h"
+#include "platform/SleepWatcher.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

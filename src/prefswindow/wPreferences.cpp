@@ -1,18 +1,18 @@
 // The preferences window: its one instance, frame, toolbar and pages, opening and closing.
 #include "prefswindow/wPreferences.h"
 
-#include "shell/Shell.h"
 #include "common/BundleResources.h"
-#include "shell/CocoaStatusGlobals.h"
-#include "shell/ConnectionPoints.h"
-#include "shell/MenuEN.h"
-#include "shell/gApp.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "common/gWindow.h"
 #include "controls/cAquaBevelButton.h"
 #include "net/cBonjourEvents.h"
 #include "net/gBonjour.h"
+#include "shell/CocoaStatusGlobals.h"
+#include "shell/ConnectionPoints.h"
+#include "shell/MenuEN.h"
+#include "shell/Shell.h"
+#include "shell/gApp.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -22,11 +22,11 @@
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QFontDatabase>
+#include <QHelpEvent>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
-#include <QHelpEvent>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>

@@ -2,13 +2,13 @@
 // its own effect at once.
 #include "prefswindow/wPreferences.h"
 
-#include "shell/CocoaStatusGlobals.h"
-#include "shell/gApp.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "common/gSND.h"
 #include "common/gXml.h"
 #include "net/gBonjour.h"
+#include "shell/CocoaStatusGlobals.h"
+#include "shell/gApp.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,9 +1,8 @@
 // The preferences window's copy between its controls and the preferences record, and the pop-ups
 // and labels that copy relies on.
-#include "prefswindow/wPreferences.h"
 #include "common/gAppBase.h"
+#include "prefswindow/wPreferences.h"
 
-#include "shell/gApp.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "common/gSND.h"
@@ -13,13 +12,14 @@
 #include "notes/stores/CategoriesGlobals.h"
 #include "notes/stores/cThemes.h"
 #include "notes/stores/gTheme.h"
+#include "shell/gApp.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontInfo>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>

@@ -1,7 +1,7 @@
 #include "send/cDelivery.h"
 
-#include "shell/gApp.h"
 #include "send/cDelivery_p.h"
+#include "shell/gApp.h"
 
 #include <QTimer>
 

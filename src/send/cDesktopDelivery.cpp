@@ -1,14 +1,14 @@
 #include "send/cDesktopDelivery.h"
 
-#include "shell/gApp.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "common/gText.h"
 #include "common/gXml.h"
+#include "notes/manager/zOrovGlobals.h"
 #include "notes/stores/cNote.h"
 #include "notes/stores/cNotes.h"
-#include "notes/manager/zOrovGlobals.h"
 #include "send/cSendRun.h"
+#include "shell/gApp.h"
 
 #include <QDateTime>
 

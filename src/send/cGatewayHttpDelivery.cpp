@@ -1,10 +1,10 @@
 #include "send/cGatewayHttpDelivery.h"
 
-#include "shell/gApp.h"
-#include "shell/gInternet.h"
 #include "send/SendConfig.h"
 #include "send/SendGateway.h"
 #include "send/cDelivery_p.h"
+#include "shell/gApp.h"
+#include "shell/gInternet.h"
 
 #include <QSslConfiguration>
 #include <QSslSocket>

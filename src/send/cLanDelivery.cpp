@@ -1,7 +1,5 @@
 #include "send/cLanDelivery.h"
 
-#include "shell/gApp.h"
-#include "shell/gInternet.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "net/cBonjourEvents.h"
@@ -9,6 +7,8 @@
 #include "send/SendConfig.h"
 #include "send/cDelivery_p.h"
 #include "send/cSendRun.h"
+#include "shell/gApp.h"
+#include "shell/gInternet.h"
 
 #include <algorithm>
 

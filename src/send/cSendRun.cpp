@@ -1,6 +1,5 @@
 #include "send/cSendRun.h"
 
-#include "shell/gApp.h"
 #include "archive/stores/gArchive.h"
 #include "common/TotalSeconds.h"
 #include "common/gAlert.h"
@@ -14,6 +13,7 @@
 #include "send/cSendRunHost.h"
 #include "send/cSendRun_p.h"
 #include "send/zOrovGSMNumber.h"
+#include "shell/gApp.h"
 
 #include <QCoreApplication>
 #include <QWidget>

@@ -1,11 +1,11 @@
 // The send run's local-network recipients: a peer, a group's members one gap apart.
 #include "send/cSendRun.h"
 
-#include "shell/gApp.h"
 #include "contacts/stores/gContacts.h"
 #include "send/SendConfig.h"
 #include "send/cLanDelivery.h"
 #include "send/cSendRun_p.h"
+#include "shell/gApp.h"
 
 #include <QHash>
 #include <QStringList>

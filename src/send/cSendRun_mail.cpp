@@ -1,12 +1,12 @@
 // The send run's mail: the SMTP preferences checked, one message for the run's recipients, their copies.
 #include "send/cSendRun.h"
 
-#include "shell/ConnectionPoints.h"
-#include "shell/gApp.h"
-#include "shell/gInternet.h"
 #include "archive/stores/gArchive.h"
 #include "send/cSendRun_p.h"
 #include "send/cSmtpDelivery.h"
+#include "shell/ConnectionPoints.h"
+#include "shell/gApp.h"
+#include "shell/gInternet.h"
 
 #include <QDateTime>
 #include <QStringList>

@@ -1,16 +1,16 @@
 // The send run's online-server and sub-server recipients: "putnote" for a user or a group.
 #include "send/cSendRun.h"
 
-#include "shell/gApp.h"
 #include "common/gText.h"
 #include "contacts/stores/gContacts.h"
 #include "net/cServerEngine.h"
 #include "net/gQLSSServer.h"
 #include "net/gServer.h"
-#include "notes/stores/gTheme.h"
 #include "notes/manager/zOrovGlobals.h"
+#include "notes/stores/gTheme.h"
 #include "send/cSendRun_p.h"
 #include "send/cServerDelivery.h"
+#include "shell/gApp.h"
 
 #include <QStringList>
 

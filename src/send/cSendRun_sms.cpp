@@ -1,7 +1,6 @@
 // The send run's SMS: through the online server, the gateway's e-mail interface, its HTTPS interface.
 #include "send/cSendRun.h"
 
-#include "shell/gApp.h"
 #include "common/gText.h"
 #include "net/cServerEngine.h"
 #include "net/gServer.h"
@@ -12,6 +11,7 @@
 #include "send/cServerDelivery.h"
 #include "send/cSmtpDelivery.h"
 #include "send/zOrovGSMNumber.h"
+#include "shell/gApp.h"
 
 #include <QDateTime>
 #include <QStringList>

@@ -1,6 +1,5 @@
 #include "send/cServerDelivery.h"
 
-#include "shell/gApp.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "net/ServerErrors.h"
@@ -9,6 +8,7 @@
 #include "net/gServer.h"
 #include "send/SendConfig.h"
 #include "send/cDelivery_p.h"
+#include "shell/gApp.h"
 
 using cDeliveryDetail::whereText;
 using gApp::loc;

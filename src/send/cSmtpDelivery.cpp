@@ -1,15 +1,15 @@
 #include "send/cSmtpDelivery.h"
 
-#include "shell/gApp.h"
-#include "shell/gInternet.h"
 #include "send/SendConfig.h"
 #include "send/cDelivery_p.h"
+#include "shell/gApp.h"
+#include "shell/gInternet.h"
 
 #include <QCoreApplication>
 #include <QThreadPool>
 
-#include <curl/curl.h>
 #include <algorithm>
+#include <curl/curl.h>
 
 using cDeliveryDetail::whereText;
 using gApp::loc;

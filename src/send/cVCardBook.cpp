@@ -1,9 +1,9 @@
 #include "send/cVCardBook.h"
 #include "common/LogCategories.h"
 
-#include "shell/gApp.h"
 #include "platform/FolderFiles.h"
 #include "send/cAddressee.h"
+#include "shell/gApp.h"
 
 #include <QHash>
 #include <QStandardPaths>

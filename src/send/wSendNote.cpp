@@ -2,11 +2,8 @@
 
 #include "send/cSendRun.h"
 
-#include "shell/Shell.h"
-#include "shell/MenuEN.h"
-#include "common/gAlert.h"
-#include "shell/gApp.h"
 #include "common/cPreferences.h"
+#include "common/gAlert.h"
 #include "common/gPreferences.h"
 #include "common/gWindow.h"
 #include "controls/DateFieldYlm.h"
@@ -22,6 +19,9 @@
 #include "send/cPictureCanvas.h"
 #include "send/cProgressWheel.h"
 #include "send/cRecipientDelegate.h"
+#include "shell/MenuEN.h"
+#include "shell/Shell.h"
+#include "shell/gApp.h"
 
 #include <QAction>
 #include <QActionGroup>

@@ -2,7 +2,6 @@
 // enabling, and the set-up of a new window.
 #include "send/wSendNote.h"
 
-#include "shell/gApp.h"
 #include "common/TotalSeconds.h"
 #include "common/cPreferences.h"
 #include "common/gGraph.h"
@@ -21,13 +20,14 @@
 #include "send/cProgressWheel.h"
 #include "send/cRecipientDelegate.h"
 #include "send/zOrovGSMNumber.h"
+#include "shell/gApp.h"
 
 #include <QAction>
 #include <QActionGroup>
-#include <QLayout>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>

@@ -1,12 +1,12 @@
 // The send window: closing it, and the questions before a typed note is lost.
 #include "send/wSendNote.h"
 
-#include "shell/Shell.h"
-#include "shell/gApp.h"
 #include "common/gAlert.h"
 #include "common/gPreferences.h"
 #include "common/gWindow.h"
 #include "send/cSendRun.h"
+#include "shell/Shell.h"
+#include "shell/gApp.h"
 
 #include <QPlainTextEdit>
 #include <QPointer>

@@ -2,14 +2,14 @@
 #include "send/wSendNote.h"
 
 #include "common/gText.h"
-#include "shell/gApp.h"
-#include "contacts/stores/gContacts.h"
 #include "contacts/gContactsSheets.h"
+#include "contacts/stores/gContacts.h"
 #include "controls/HISearchField.h"
 #include "send/SendSources.h"
 #include "send/cRecipientDelegate.h"
 #include "send/cVCardBook.h"
 #include "send/gSendRows.h"
+#include "shell/gApp.h"
 
 #include <QLabel>
 #include <QListWidget>

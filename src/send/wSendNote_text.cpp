@@ -2,8 +2,6 @@
 // sending, and the send entry points.
 #include "send/wSendNote.h"
 
-#include "shell/gApp.h"
-#include "shell/gInternet.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "common/gText.h"
@@ -12,19 +10,19 @@
 #include "contacts/stores/gAbbreviations.h"
 #include "controls/HISearchField.h"
 #include "controls/cAquaButton.h"
-#include "notes/window/gContextualMenus.h"
 #include "net/gQLSSServer.h"
 #include "net/gServer.h"
 #include "notes/manager/zOrovGlobals.h"
+#include "notes/window/gContextualMenus.h"
 #include "platform/SystemInformation.h"
 #include "send/cPictureCanvas.h"
 #include "send/cProgressWheel.h"
 #include "send/cSendRun.h"
 #include "send/zOrovGSMNumber.h"
+#include "shell/gApp.h"
+#include "shell/gInternet.h"
 
 #include <QAction>
-#include <QSet>
-#include <QSignalBlocker>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -33,6 +31,8 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSet>
+#include <QSignalBlocker>
 #include <QTimer>
 
 #include <algorithm>

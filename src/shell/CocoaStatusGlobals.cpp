@@ -1,15 +1,15 @@
 // The status item in the system tray: its icon with the unread badge, its menu and its Contacts submenu.
 #include "shell/CocoaStatusGlobals.h"
 
-#include "shell/Shell.h"
 #include "common/BundleResources.h"
-#include "shell/ConnectionPoints.h"
-#include "shell/MenuEN.h"
-#include "common/gAlert.h"
-#include "shell/gApp.h"
 #include "common/cPreferences.h"
+#include "common/gAlert.h"
 #include "common/gPreferences.h"
 #include "platform/TrayIcon.h"
+#include "shell/ConnectionPoints.h"
+#include "shell/MenuEN.h"
+#include "shell/Shell.h"
+#include "shell/gApp.h"
 
 #include <QAction>
 #include <QMenu>

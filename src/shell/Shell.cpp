@@ -2,15 +2,15 @@
 // bringing the program forward, and what the services ask of the floors above them.
 #include "shell/Shell.h"
 
+#include "common/cPreferences.h"
+#include "common/gPreferences.h"
+#include "common/gWindow.h"
+#include "platform/WindowHints.h"
 #include "shell/ConnectionPoints.h"
 #include "shell/MenuEN.h"
 #include "shell/cMenuEnabling.h"
 #include "shell/cOpenWindows.h"
 #include "shell/gApp.h"
-#include "common/cPreferences.h"
-#include "common/gPreferences.h"
-#include "common/gWindow.h"
-#include "platform/WindowHints.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,8 +1,8 @@
 // The Window menu: one entry per open window, after the menu's three fixed items.
 #include "shell/Shell.h"
 
-#include "shell/MenuEN.h"
 #include "common/cWindowMenuItem.h"
+#include "shell/MenuEN.h"
 
 #include <QHash>
 #include <QList>

@@ -1,14 +1,14 @@
 // The background scheduler's passes over the network side's jobs.
 #include "shell/cBackgroundJob.h"
 
-#include "shell/Shell.h"
-#include "shell/ConnectionPoints.h"
-#include "shell/CocoaStatusGlobals.h"
-#include "shell/gApp.h"
-#include "shell/gBackgroundJob.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "platform/QuitSignals.h"
+#include "shell/CocoaStatusGlobals.h"
+#include "shell/ConnectionPoints.h"
+#include "shell/Shell.h"
+#include "shell/gApp.h"
+#include "shell/gBackgroundJob.h"
 
 #include <QApplication>
 #include <QVersionNumber>

@@ -1,10 +1,10 @@
 // Stops the network side before the system sleeps and starts it again after power-on.
 #include "shell/cSleepNotification.h"
 
+#include "platform/SleepWatcher.h"
 #include "shell/ConnectionPoints.h"
 #include "shell/gApp.h"
 #include "shell/gBackgroundJob.h"
-#include "platform/SleepWatcher.h"
 
 cSleepNotification::cSleepNotification(SleepWatcher *watcher, QObject *parent)
     : QObject(parent), m_watcher(watcher)

@@ -1,11 +1,11 @@
 // The unread count as a badge on the status item, and as the launcher count.
 #include "shell/gApp.h"
 
-#include "shell/Shell.h"
 #include "common/BundleResources.h"
 #include "common/gWindow.h"
-#include "shell/CocoaStatusGlobals.h"
 #include "platform/LauncherBadge.h"
+#include "shell/CocoaStatusGlobals.h"
+#include "shell/Shell.h"
 
 #include <QFont>
 #include <QFontMetrics>

@@ -1,13 +1,13 @@
 // The ties to the user's desktop session: login item, global hot key and the launcher switches.
 #include "shell/gApp.h"
 
-#include "shell/Shell.h"
 #include "common/BundleResources.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "platform/AutostartEntry.h"
 #include "platform/HotKey.h"
 #include "platform/LauncherEntryFile.h"
+#include "shell/Shell.h"
 
 #include <QCoreApplication>
 #include <QPointer>

@@ -1,10 +1,10 @@
 // The owner of the background scheduler and the server information loader, and the scheduler's clock.
 #include "shell/gBackgroundJob.h"
 
+#include "common/TotalSeconds.h"
 #include "shell/ConnectionPoints.h"
 #include "shell/cBackgroundJob.h"
 #include "shell/gApp.h"
-#include "common/TotalSeconds.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

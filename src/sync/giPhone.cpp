@@ -13,9 +13,9 @@
 #include <QHostAddress>
 #include <QRegularExpression>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlDriver>
 #include <QTimeZone>
 
 #include <optional>

@@ -1,12 +1,12 @@
 #include "sync/giPod.h"
 
-#include "shell/CocoaStatusGlobals.h"
-#include "shell/ConnectionPoints.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "common/gText.h"
 #include "common/gWindow.h"
 #include "platform/MountedVolumes.h"
+#include "shell/CocoaStatusGlobals.h"
+#include "shell/ConnectionPoints.h"
 #include "sync/wiPodSync.h"
 
 #include <QDir>

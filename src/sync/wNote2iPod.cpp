@@ -1,12 +1,12 @@
 #include "sync/wNote2iPod.h"
 #include "common/gAppBase.h"
 
-#include "common/gAlert.h"
-#include "shell/ConnectionPoints.h"
-#include "shell/gApp.h"
 #include "common/FileIO.h"
+#include "common/gAlert.h"
 #include "common/gWindow.h"
 #include "controls/cSheetStrip.h"
+#include "shell/ConnectionPoints.h"
+#include "shell/gApp.h"
 #include "sync/giPod.h"
 #include "sync/wiPodSync.h"
 

@@ -1,9 +1,6 @@
 #include "sync/wiPhoneSync.h"
 #include "common/LogCategories.h"
 
-#include "shell/Shell.h"
-#include "shell/ConnectionPoints.h"
-#include "shell/MenuEN.h"
 #include "common/cPreferences.h"
 #include "common/gAppBase.h"
 #include "common/gGraph.h"
@@ -12,6 +9,9 @@
 #include "controls/cBundlePicture.h"
 #include "notes/stores/CategoriesGlobals.h"
 #include "platform/PtyProcess.h"
+#include "shell/ConnectionPoints.h"
+#include "shell/MenuEN.h"
+#include "shell/Shell.h"
 #include "sync/ciPhonePingThread.h"
 #include "sync/ciPhoneShell.h"
 #include "sync/giPhone.h"
@@ -30,8 +30,8 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QTreeWidget>
-#include <QValidator>
 #include <QVBoxLayout>
+#include <QValidator>
 
 namespace {
 

@@ -6,10 +6,10 @@
 
 #include "common/gAlert.h"
 #include "common/gAppBase.h"
-#include "notes/stores/CategoriesGlobals.h"
-#include "notes/window/NoteWindowBase.h"
-#include "notes/stores/cNote.h"
 #include "notes/manager/zOrovGlobals.h"
+#include "notes/stores/CategoriesGlobals.h"
+#include "notes/stores/cNote.h"
+#include "notes/window/NoteWindowBase.h"
 #include "sync/ciPhoneShell.h"
 #include "sync/giPhone.h"
 

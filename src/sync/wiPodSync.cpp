@@ -2,16 +2,16 @@
 #include "common/gAppBase.h"
 #include "common/gText.h"
 
-#include "shell/Shell.h"
-#include "shell/MenuEN.h"
-#include "common/gAlert.h"
-#include "shell/gApp.h"
 #include "common/FileIO.h"
 #include "common/cItems.h"
+#include "common/gAlert.h"
 #include "common/gLBox.h"
 #include "common/gWindow.h"
 #include "controls/cAquaBevelButton.h"
 #include "notes/manager/zOrovGlobals.h"
+#include "shell/MenuEN.h"
+#include "shell/Shell.h"
+#include "shell/gApp.h"
 #include "sync/giPod.h"
 
 #include <QCloseEvent>

@@ -1,15 +1,15 @@
 // The theme editor's controls: made on their pages at the places of the design, and wired to their
 // handlers.
-#include "themeedit/wThemeMod.h"
 #include "common/gAppBase.h"
+#include "themeedit/wThemeMod.h"
 
-#include "shell/gApp.h"
 #include "common/gGraph.h"
 #include "common/gWindow.h"
 #include "controls/cCocoaColorBevel.h"
 #include "controls/cCocoaColorPanel.h"
 #include "notes/faces/cThemeExample.h"
 #include "notes/faces/gNoteBuild.h"
+#include "shell/gApp.h"
 #include "themeedit/ThemePresetColors.h"
 
 #include <QButtonGroup>

@@ -2,13 +2,13 @@
 // preview, and the controls' own handlers.
 #include "themeedit/wThemeMod.h"
 
-#include "shell/gApp.h"
 #include "common/gSND.h"
 #include "common/gXml.h"
 #include "controls/cCocoaColorBevel.h"
 #include "notes/faces/cThemeExample.h"
 #include "notes/faces/gNoteBuild.h"
 #include "notes/manager/zOrovGlobals.h"
+#include "shell/gApp.h"
 #include "themeedit/ThemePresetColors.h"
 #include "themeedit/wThemeMod_p.h"
 

@@ -1,16 +1,16 @@
 // The theme editor between the store and its controls: opening, filling, writing, creating,
 // renaming, Save and Apply.
-#include "themeedit/wThemeMod.h"
 #include "common/gAppBase.h"
+#include "themeedit/wThemeMod.h"
 
-#include "shell/gApp.h"
 #include "common/TotalSeconds.h"
 #include "common/gWindow.h"
 #include "common/gXml.h"
 #include "controls/cCocoaColorBevel.h"
+#include "notes/manager/zOrovGlobals.h"
 #include "notes/stores/cThemes.h"
 #include "notes/stores/gTheme.h"
-#include "notes/manager/zOrovGlobals.h"
+#include "shell/gApp.h"
 #include "themeedit/cThemeEditorHost.h"
 #include "themeedit/wThemeMod_p.h"
 

@@ -13,12 +13,12 @@
 #include "account/wNewPassword.h"
 #include "account/wServerAccount.h"
 #include "account/wServerConfig.h"
-#include "shell/ConnectionPoints.h"
-#include "shell/gBackgroundJob.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "net/cServerEngine.h"
 #include "net/gServer.h"
+#include "shell/ConnectionPoints.h"
+#include "shell/gBackgroundJob.h"
 
 #include <QLineEdit>
 #include <QPushButton>

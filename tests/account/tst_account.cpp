@@ -2,6 +2,7 @@
 #include "LookShot.h"
 #include "QuilletTest.h"
 
+#include "account/cLockCanvas.h"
 #include "account/cTicketWait.h"
 #include "account/gAccount.h"
 #include "account/wApplyValid.h"
@@ -10,28 +11,27 @@
 #include "account/wNewPassword.h"
 #include "account/wNewSubServerPassword.h"
 #include "account/wServerAccount.h"
-#include "account/cLockCanvas.h"
 #include "account/wServerConfig.h"
 #include "app/App.h"
-#include "shell/ConnectionPoints.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "common/gSND.h"
 #include "common/gWindow.h"
 #include "info/InfoWidgets.h"
 #include "net/gServer.h"
+#include "shell/ConnectionPoints.h"
 
-#include <QCheckBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
-#include <QFocusEvent>
-#include <QKeyEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QEnterEvent>
 #include <QFile>
+#include <QFocusEvent>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>

@@ -1,6 +1,6 @@
 // The account dialogs against a real server on loopback: the account's life, errors and waits.
-#include "SavingNoteWindow.h"
 #include "AccountServerTests.h"
+#include "SavingNoteWindow.h"
 
 #include "account/cLockCanvas.h"
 #include "account/cTicketWait.h"
@@ -11,10 +11,6 @@
 #include "account/wServerAccount.h"
 #include "account/wServerConfig.h"
 #include "app/App.h"
-#include "shell/ConnectionPoints.h"
-#include "shell/MenuEN.h"
-#include "shell/cBackgroundJob.h"
-#include "shell/gBackgroundJob.h"
 #include "common/cPreferences.h"
 #include "common/gAppBase.h"
 #include "common/gPreferences.h"
@@ -22,13 +18,17 @@
 #include "net/cQLSInfoLoader.h"
 #include "net/cServerEngine.h"
 #include "net/gServer.h"
+#include "notes/manager/zOrovGlobals.h"
 #include "notes/stores/CategoriesGlobals.h"
-#include "notes/window/NoteWindowBase.h"
 #include "notes/stores/cNote.h"
 #include "notes/stores/cNotes.h"
 #include "notes/stores/gLayers.h"
-#include "notes/manager/zOrovGlobals.h"
+#include "notes/window/NoteWindowBase.h"
 #include "platform/SecretStore.h"
+#include "shell/ConnectionPoints.h"
+#include "shell/MenuEN.h"
+#include "shell/cBackgroundJob.h"
+#include "shell/gBackgroundJob.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,25 +1,25 @@
 #include "QuilletTest.h"
 
+#include "account/gAccountDialogs.h"
 #include "account/wSMSGateway.h"
 #include "account/wSMSVoucherActivate.h"
-#include "account/gAccountDialogs.h"
-#include "shell/ConnectionPoints.h"
 #include "common/cPreferences.h"
 #include "common/gAppBase.h"
 #include "common/gPreferences.h"
 #include "common/gWindow.h"
 #include "controls/WindowToolbar.h"
 #include "send/zOrovGSMNumber.h"
+#include "shell/ConnectionPoints.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QFile>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStackedWidget>
 
 using namespace QuilletTest;

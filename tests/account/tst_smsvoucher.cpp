@@ -5,8 +5,6 @@
 #include "account/cTicketWait.h"
 #include "account/gAccountDialogs.h"
 #include "account/wSMSVoucherActivate.h"
-#include "shell/ConnectionPoints.h"
-#include "shell/gBackgroundJob.h"
 #include "common/cPreferences.h"
 #include "common/gAppBase.h"
 #include "common/gPreferences.h"
@@ -14,21 +12,23 @@
 #include "net/cServerEngine.h"
 #include "net/gServer.h"
 #include "send/cProgressWheel.h"
+#include "shell/ConnectionPoints.h"
+#include "shell/gBackgroundJob.h"
 
+#include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFocusEvent>
-#include <QKeyEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTimer>
-#include <QCloseEvent>
 #include <QtTest/qtestspontaneevent.h>
 
 using namespace QuilletTest;

@@ -1,7 +1,7 @@
+#include "LookShot.h"
 #include "QuilletTest.h"
 #include "ScriptedPeer.h"
 #include "TestServer.h"
-#include "LookShot.h"
 
 #include "account/cTicketWait.h"
 #include "account/gAccount.h"
@@ -9,8 +9,8 @@
 #include "account/wNewSubServerContact.h"
 #include "account/wNewSubServerPassword.h"
 #include "account/wServerConfig.h"
-#include "common/gAlert.h"
 #include "common/cPreferences.h"
+#include "common/gAlert.h"
 #include "common/gAppBase.h"
 #include "common/gPreferences.h"
 #include "net/ServerErrors.h"

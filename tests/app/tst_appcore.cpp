@@ -3,22 +3,22 @@
 #include "app/App.h"
 #include "common/BundleResources.h"
 #include "common/Exceptions.h"
-#include "shell/gApp.h"
-#include "shell/gInternet.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "info/gInfo.h"
 #include "notes/window/wNote.h"
 #include "options/wOptions.h"
-#include "shell/ConnectionPoints.h"
 #include "platform/QuitSignals.h"
+#include "shell/ConnectionPoints.h"
+#include "shell/gApp.h"
+#include "shell/gInternet.h"
 
 #include <csignal>
 
 #include <QCheckBox>
 #include <QDate>
-#include <QDialog>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLocale>

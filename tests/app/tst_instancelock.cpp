@@ -4,9 +4,9 @@
 #include "app/cScriptingEntry.h"
 #include "common/InstanceLock.h"
 #include "common/gPreferences.h"
-#include "platform/ScriptingService.h"
-#include "platform/FileIdentity.h"
 #include "notes/stores/cNotes.h"
+#include "platform/FileIdentity.h"
+#include "platform/ScriptingService.h"
 #include "quillet_interface.h"
 
 #include <QDBusConnection>
@@ -20,8 +20,8 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSysInfo>
-#include <QThread>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QUuid>
 

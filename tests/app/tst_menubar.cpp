@@ -1,35 +1,35 @@
 #include "QuilletTest.h"
 
-#include "app/App.h"
-#include "common/BundleResources.h"
-#include "shell/ConnectionPoints.h"
-#include "shell/MenuEN.h"
-#include "shell/MenuLookup.h"
-#include "shell/cSleepNotification.h"
-#include "shell/cMenuEnabling.h"
-#include "shell/cOpenWindows.h"
-#include "common/cPreferences.h"
-#include "common/gPreferences.h"
 #include "LookShot.h"
 #include "account/wApplyValid.h"
 #include "account/wEncryptionHelp.h"
+#include "app/App.h"
+#include "common/BundleResources.h"
+#include "common/cPreferences.h"
+#include "common/gPreferences.h"
 #include "notes/manager/wSearch.h"
 #include "notes/window/wNoteConfirm.h"
 #include "options/wCategoryMod.h"
 #include "options/wLayerMod.h"
+#include "shell/ConnectionPoints.h"
+#include "shell/MenuEN.h"
+#include "shell/MenuLookup.h"
+#include "shell/cMenuEnabling.h"
+#include "shell/cOpenWindows.h"
+#include "shell/cSleepNotification.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QHideEvent>
-#include <QShowEvent>
 #include <QFile>
+#include <QHideEvent>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QShowEvent>
 
 #include <algorithm>
 #include <limits>

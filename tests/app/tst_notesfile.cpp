@@ -1,9 +1,9 @@
 #include "QuilletTest.h"
 
-#include "shell/ConnectionPoints.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "contacts/stores/gContacts.h"
+#include "shell/ConnectionPoints.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,46 +1,46 @@
+#include "../net/TestServer.h"
 #include "FileLimits.h"
 #include "QuilletTest.h"
 #include "StubKeyring.h"
-#include "../net/TestServer.h"
 
 #include "app/App.h"
+#include "common/gPreferences.h"
+#include "contacts/stores/gContacts.h"
+#include "notes/manager/zOrovGlobals.h"
+#include "notes/noteoptions/wNoteOptions.h"
+#include "notes/printing/gPrint.h"
+#include "notes/stores/cNotes.h"
+#include "notes/window/wNote.h"
+#include "platform/QuitSignals.h"
+#include "platform/SecretStore.h"
 #include "shell/ConnectionPoints.h"
 #include "shell/cBackgroundJob.h"
 #include "shell/gBackgroundJob.h"
-#include "common/gPreferences.h"
-#include "contacts/stores/gContacts.h"
-#include "notes/stores/cNotes.h"
-#include "notes/printing/gPrint.h"
-#include "notes/noteoptions/wNoteOptions.h"
-#include "notes/window/wNote.h"
-#include "notes/manager/zOrovGlobals.h"
-#include "platform/QuitSignals.h"
-#include "platform/SecretStore.h"
 
 #include <QApplication>
-#include <QtGui/private/qguiapplication_p.h>
 #include <QCheckBox>
-#include <QPlainTextEdit>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPageSetupDialog>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QtGui/private/qguiapplication_p.h>
 
 #include <csignal>
 #include <optional>
 #include <thread>
 
-#include <unistd.h>
 #include <functional>
+#include <unistd.h>
 
 using namespace QuilletTest;
 

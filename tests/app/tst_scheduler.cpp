@@ -1,15 +1,15 @@
 #include "QuilletTest.h"
 
 #include "app/App.h"
-#include "shell/ConnectionPoints.h"
-#include "shell/cBackgroundJob.h"
-#include "shell/cSleepNotification.h"
-#include "shell/gBackgroundJob.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "net/cServerEngine.h"
 #include "net/gQLSSServer.h"
 #include "net/gServer.h"
+#include "shell/ConnectionPoints.h"
+#include "shell/cBackgroundJob.h"
+#include "shell/cSleepNotification.h"
+#include "shell/gBackgroundJob.h"
 
 #include <QApplication>
 #include <QDialog>

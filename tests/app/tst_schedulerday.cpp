@@ -1,10 +1,8 @@
-#include "QuilletTest.h"
 #include "../net/TestServer.h"
 #include "../send/SendPeers.h"
+#include "QuilletTest.h"
 
 #include "app/App.h"
-#include "shell/cBackgroundJob.h"
-#include "shell/gBackgroundJob.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "contacts/stores/gContacts.h"
@@ -16,6 +14,8 @@
 #include "send/cAddressee.h"
 #include "send/cSendRun.h"
 #include "send/wSendNote.h"
+#include "shell/cBackgroundJob.h"
+#include "shell/gBackgroundJob.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -5,20 +5,21 @@
 #include "app/App.h"
 #include "app/cCommandLine.h"
 #include "app/cScriptingEntry.h"
-#include "notes/stores/cNote.h"
-#include "notes/stores/cNotes.h"
-#include "notes/manager/zOrovGlobals.h"
-#include "notes/window/NoteWindowBase.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
+#include "notes/manager/zOrovGlobals.h"
+#include "notes/stores/cNote.h"
+#include "notes/stores/cNotes.h"
+#include "notes/window/NoteWindowBase.h"
 #include "platform/HotKey.h"
+#include "platform/ScriptingService.h"
+#include "quillet_interface.h"
 #include "shell/CocoaStatusGlobals.h"
 #include "shell/Shell.h"
 #include "shell/cOpenWindows.h"
 #include "shell/gApp.h"
-#include "platform/ScriptingService.h"
-#include "quillet_interface.h"
 
+#include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusPendingReply>
@@ -27,7 +28,6 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTimer>
-#include <QApplication>
 #include <QUuid>
 
 using namespace QuilletTest;

@@ -2,20 +2,20 @@
 
 #include "app/App.h"
 #include "common/BundleResources.h"
-#include "shell/CocoaStatusGlobals.h"
-#include "shell/ConnectionPoints.h"
-#include "shell/MenuEN.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "contacts/stores/gContacts.h"
 #include "platform/LauncherBadge.h"
 #include "platform/TrayIcon.h"
+#include "shell/CocoaStatusGlobals.h"
+#include "shell/ConnectionPoints.h"
+#include "shell/MenuEN.h"
 
 #include <QAction>
 #include <QDBusArgument>
 #include <QDBusConnection>
-#include <QDBusMetaType>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QMenu>
 
 using namespace QuilletTest;

@@ -3,15 +3,15 @@
 // another version of the notes file. The window in use stays usable: active, its keys its own, and
 // above the new notes. Offscreen, on the test environment's X server (no window manager) and under
 // openbox (tests/support/with-openbox.sh).
-#include "QuilletTest.h"
 #include "../net/NetFixture.h"
+#include "QuilletTest.h"
 #include "TestX11.h"
 #include "X11Stacking.h"
 
 #include "LanPeerStores.h"
 #include "app/App.h"
-#include "common/gAlert.h"
 #include "common/cPreferences.h"
+#include "common/gAlert.h"
 #include "common/gPreferences.h"
 #include "net/cBonjourEvents.h"
 #include "net/gBonjour.h"

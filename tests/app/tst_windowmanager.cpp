@@ -3,20 +3,20 @@
 #include "TestX11.h"
 #include "X11Stacking.h"
 
-#include "app/App.h"
 #include "account/wServerConfig.h"
-#include "shell/ConnectionPoints.h"
-#include "common/gWindow.h"
-#include "send/wSendNote.h"
-#include "shell/MenuEN.h"
+#include "app/App.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "common/gSND.h"
+#include "common/gWindow.h"
+#include "notes/manager/zOrovGlobals.h"
 #include "notes/stores/cNote.h"
 #include "notes/window/NoteWindowBase.h"
 #include "notes/window/wNote.h"
 #include "notes/window/wNoteConfirm.h"
-#include "notes/manager/zOrovGlobals.h"
+#include "send/wSendNote.h"
+#include "shell/ConnectionPoints.h"
+#include "shell/MenuEN.h"
 
 #include <xcb/xcb.h>
 #ifdef QUILLET_TEST_XCB_RANDR
@@ -24,17 +24,16 @@
 #endif
 
 #include <QAction>
-#include <QHash>
-#include <QSet>
-#include <QTimer>
-#include <QPlainTextEdit>
 #include <QApplication>
 #include <QHash>
 #include <QKeyEvent>
 #include <QMoveEvent>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QSet>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>

@@ -2,14 +2,14 @@
 #include "TestX11.h"
 #include "TestXcbPixel.h"
 
-#include "common/BundleResources.h"
 #include "app/App.h"
-#include "shell/CocoaStatusGlobals.h"
+#include "common/BundleResources.h"
 #include "platform/HotKey.h"
 #include "platform/LauncherEntryFile.h"
 #include "platform/NoteWindowSystem.h"
 #include "platform/TrayIcon.h"
 #include "platform/WindowHints.h"
+#include "shell/CocoaStatusGlobals.h"
 
 #include <xcb/xcb.h>
 

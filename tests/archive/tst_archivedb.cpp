@@ -8,8 +8,8 @@
 #include "archive/stores/gArchive.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
-#include "notes/stores/cNote.h"
 #include "notes/manager/zOrovGlobals.h"
+#include "notes/stores/cNote.h"
 
 #include <algorithm>
 
@@ -17,10 +17,10 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSignalSpy>
 #include <QSqlRecord>
 
 using namespace QuilletTest;

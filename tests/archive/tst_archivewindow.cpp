@@ -2,21 +2,21 @@
 #include "StubNoteWindow.h"
 
 #include "app/App.h"
-#include "shell/ConnectionPoints.h"
 #include "archive/cArchiveListModel.h"
 #include "archive/cArchiveRowDelegate.h"
 #include "archive/stores/gArchive.h"
 #include "archive/wNoteArchive.h"
 #include "common/cItems.h"
+#include "common/cPreferences.h"
+#include "common/gPreferences.h"
 #include "common/gWindow.h"
 #include "controls/HISearchField.h"
 #include "controls/MacMenu.h"
 #include "controls/cAquaBevelButton.h"
-#include "common/cPreferences.h"
-#include "common/gPreferences.h"
+#include "notes/manager/zOrovGlobals.h"
 #include "notes/stores/cNote.h"
 #include "notes/stores/cNotes.h"
-#include "notes/manager/zOrovGlobals.h"
+#include "shell/ConnectionPoints.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,32 +1,32 @@
-#include "QuilletTest.h"
 #include "LookShot.h"
+#include "QuilletTest.h"
 
 #include "common/Exceptions.h"
 #include "shell/gApp.h"
 
-#include "common/cWindowMenuItem.h"
-#include "common/gPreferences.h"
 #include "common/SingleWindow.h"
-#include "common/gWindow.h"
+#include "common/cWindowMenuItem.h"
 #include "common/gAlert.h"
-#include "platform/Screens.h"
+#include "common/gPreferences.h"
+#include "common/gWindow.h"
 #include "notes/manager/zOrovGlobals.h"
+#include "platform/Screens.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
-#include <QLineEdit>
 #include <QFontMetricsF>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
 
-#include <optional>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTextEdit>
 #include <QTimer>
+#include <optional>
 
 using namespace QuilletTest;
 

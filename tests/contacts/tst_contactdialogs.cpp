@@ -3,8 +3,9 @@
 #include "app/App.h"
 #include "shell/MenuEN.h"
 
-#include "common/gPreferences.h"
 #include "common/cPreferences.h"
+#include "common/gPreferences.h"
+#include "common/gWindow.h"
 #include "contacts/cContactsHosts.h"
 #include "contacts/stores/gAbbreviations.h"
 #include "contacts/stores/gContacts.h"
@@ -12,7 +13,6 @@
 #include "contacts/wAbbreviationMod.h"
 #include "contacts/wContactDefaults.h"
 #include "contacts/wContactMod.h"
-#include "common/gWindow.h"
 #include "notes/stores/CategoriesGlobals.h"
 #include "notes/stores/gTheme.h"
 

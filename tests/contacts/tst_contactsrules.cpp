@@ -1,7 +1,7 @@
 #include "QuilletTest.h"
 
-#include "common/gPreferences.h"
 #include "common/cPreferences.h"
+#include "common/gPreferences.h"
 #include "contacts/stores/gContacts.h"
 #include "contacts/stores/gContacts_p.h"
 #include "notes/stores/CategoriesGlobals.h"

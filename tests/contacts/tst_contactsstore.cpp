@@ -1,8 +1,8 @@
 #include "QuilletTest.h"
 #include "StubKeyring.h"
 
-#include "common/gPreferences.h"
 #include "common/cPreferences.h"
+#include "common/gPreferences.h"
 #include "contacts/stores/cContactsNotifier.h"
 #include "contacts/stores/gAbbreviations.h"
 #include "contacts/stores/gContacts.h"

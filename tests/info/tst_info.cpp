@@ -1,9 +1,6 @@
 #include "QuilletTest.h"
 
 #include "app/App.h"
-#include "shell/ConnectionPoints.h"
-#include "shell/MenuEN.h"
-#include "shell/gBackgroundJob.h"
 #include "common/BonjourNameValidator.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
@@ -15,32 +12,35 @@
 #include "info/wLicAgreement.h"
 #include "info/wNewVersion.h"
 #include "info/wWelcome.h"
-#include "shell/cBackgroundJob.h"
 #include "net/cQLSInfoLoader.h"
 #include "net/gServer.h"
 #include "platform/SystemUser.h"
+#include "shell/ConnectionPoints.h"
+#include "shell/MenuEN.h"
+#include "shell/cBackgroundJob.h"
+#include "shell/gBackgroundJob.h"
 
 #include "TestServer.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
-#include <QElapsedTimer>
-#include <QPointer>
-#include <QScopeGuard>
-#include <QTimer>
-#include <QWindow>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
+#include <QTimer>
 #include <QTranslator>
+#include <QWindow>
 
 using namespace QuilletTest;
 

@@ -5,13 +5,13 @@
 #include "LanPeerStores.h"
 
 #include "contacts/stores/gContacts.h"
+#include "notes/manager/zOrovGlobals.h"
 #include "notes/stores/NotesJournal.h"
 #include "notes/stores/cNotes.h"
-#include "notes/manager/zOrovGlobals.h"
 
 #include <QElapsedTimer>
-#include <QRandomGenerator>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>

@@ -9,19 +9,19 @@
 #include "TestServer.h"
 
 #include "app/App.h"
-#include "shell/ConnectionPoints.h"
-#include "shell/gBackgroundJob.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "contacts/stores/gContacts.h"
 #include "net/cServerEngine.h"
 #include "net/gServer.h"
+#include "notes/manager/zOrovGlobals.h"
 #include "notes/stores/CategoriesGlobals.h"
-#include "notes/window/NoteWindowBase.h"
 #include "notes/stores/cNote.h"
 #include "notes/stores/cNotes.h"
 #include "notes/stores/gLayers.h"
-#include "notes/manager/zOrovGlobals.h"
+#include "notes/window/NoteWindowBase.h"
+#include "shell/ConnectionPoints.h"
+#include "shell/gBackgroundJob.h"
 
 #include <QDir>
 #include <QFile>

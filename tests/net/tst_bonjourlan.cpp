@@ -1,16 +1,16 @@
-#include "QuilletTest.h"
 #include "AvahiPublisher.h"
 #include "NetFixture.h"
+#include "QuilletTest.h"
 
-#include "shell/gApp.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "net/cBonjourEvents.h"
 #include "net/gBonjour.h"
 #include "net/gBonjour_p.h"
+#include "notes/manager/zOrovGlobals.h"
 #include "notes/stores/cNote.h"
 #include "notes/stores/cNotes.h"
-#include "notes/manager/zOrovGlobals.h"
+#include "shell/gApp.h"
 
 #include <QHostInfo>
 #include <QProcess>
@@ -19,8 +19,8 @@
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QTcpServer>
-#include <QTimer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <memory>
 #include <vector>

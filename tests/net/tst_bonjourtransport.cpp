@@ -1,5 +1,5 @@
-#include "QuilletTest.h"
 #include "FileLimits.h"
+#include "QuilletTest.h"
 
 #include "NetFixture.h"
 
@@ -7,17 +7,17 @@
 #include "common/gAlert.h"
 #include "common/gPreferences.h"
 #include "common/gSND.h"
+#include "contacts/stores/cContactsNotifier.h"
 #include "contacts/stores/gContacts.h"
 #include "net/cBonjourCommunicator.h"
 #include "net/cBonjourPacket.h"
 #include "net/cBonjourServer.h"
 #include "net/gBonjour.h"
-#include "contacts/stores/cContactsNotifier.h"
-#include "notes/stores/CategoriesGlobals.h"
-#include "notes/stores/cNote.h"
-#include "notes/stores/NotesJournal.h"
-#include "notes/stores/cNotes.h"
 #include "notes/manager/zOrovGlobals.h"
+#include "notes/stores/CategoriesGlobals.h"
+#include "notes/stores/NotesJournal.h"
+#include "notes/stores/cNote.h"
+#include "notes/stores/cNotes.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -33,8 +33,8 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
-#include <vector>
 #include <stdexcept>
+#include <vector>
 
 using namespace QuilletTest;
 

@@ -1,6 +1,6 @@
-#include "QuilletTest.h"
 #include "AvahiDaemon.h"
 #include "NetFixture.h"
+#include "QuilletTest.h"
 
 #include "net/gBonjour.h"
 #include "platform/DnsServiceDiscovery.h"

@@ -1,16 +1,16 @@
-#include "QuilletTest.h"
 #include "AvahiDaemon.h"
 #include "AvahiPublisher.h"
 #include "NetFixture.h"
+#include "QuilletTest.h"
 #include "SecondComputer.h"
 
 #include "common/gAlert.h"
-#include "shell/cBackgroundJob.h"
-#include "shell/gBackgroundJob.h"
 #include "net/cBonjourEvents.h"
 #include "net/gBonjour.h"
 #include "net/gQLSS.h"
 #include "net/gQLSSServer.h"
+#include "shell/cBackgroundJob.h"
+#include "shell/gBackgroundJob.h"
 
 #include <QDir>
 #include <QProcess>

@@ -1,8 +1,8 @@
 // A received note as each transport hands it over: the local network's packet, the online
 // server's and the sub-server's note record all end in the same record and the same place.
 #include "QuilletTest.h"
-#include "StubNoteWindow.h"
 #include "ServerTestCase.h"
+#include "StubNoteWindow.h"
 
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
@@ -12,8 +12,8 @@
 #include "net/cServerEngine.h"
 #include "net/gQLSSServer.h"
 #include "net/gServer.h"
-#include "notes/stores/CategoriesGlobals.h"
 #include "notes/manager/zOrovGlobals.h"
+#include "notes/stores/CategoriesGlobals.h"
 #include "notes/stores/cNote.h"
 #include "notes/stores/cNotes.h"
 #include "notes/stores/cThemes.h"

@@ -3,8 +3,6 @@
 #include "TestServer.h"
 
 #include "app/App.h"
-#include "shell/ConnectionPoints.h"
-#include "shell/gBackgroundJob.h"
 #include "archive/stores/gArchive.h"
 #include "common/NoteCrypt.h"
 #include "common/cPreferences.h"
@@ -14,13 +12,15 @@
 #include "net/cQLSInfoLoader.h"
 #include "net/cServerEngine.h"
 #include "net/gServer.h"
+#include "notes/manager/zOrovGlobals.h"
 #include "notes/stores/CategoriesGlobals.h"
-#include "notes/window/NoteWindowBase.h"
 #include "notes/stores/cNote.h"
 #include "notes/stores/cNotes.h"
 #include "notes/stores/gLayers.h"
-#include "notes/manager/zOrovGlobals.h"
+#include "notes/window/NoteWindowBase.h"
 #include "platform/Connectivity.h"
+#include "shell/ConnectionPoints.h"
+#include "shell/gBackgroundJob.h"
 
 #include <optional>
 

@@ -10,9 +10,9 @@
 #include "contacts/stores/gContacts.h"
 #include "net/cServerEngine.h"
 #include "net/gServer.h"
+#include "notes/manager/zOrovGlobals.h"
 #include "notes/stores/cNote.h"
 #include "notes/stores/cNotes.h"
-#include "notes/manager/zOrovGlobals.h"
 
 #include <QDateTime>
 #include <QDir>

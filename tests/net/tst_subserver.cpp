@@ -12,15 +12,15 @@
 #include "net/gQLSS.h"
 #include "net/gQLSSServer.h"
 #include "net/gServer.h"
-#include "platform/DnsServiceDiscovery.h"
+#include "notes/manager/zOrovGlobals.h"
 #include "notes/stores/CategoriesGlobals.h"
-#include "notes/window/NoteWindowBase.h"
 #include "notes/stores/cNote.h"
 #include "notes/stores/cNotes.h"
 #include "notes/stores/cThemes.h"
 #include "notes/stores/gLayers.h"
 #include "notes/stores/gTheme.h"
-#include "notes/manager/zOrovGlobals.h"
+#include "notes/window/NoteWindowBase.h"
+#include "platform/DnsServiceDiscovery.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -10,9 +10,9 @@
 #include "NotesFloor.h"
 #include "QuilletTest.h"
 
+#include "notes/manager/zOrovGlobals.h"
 #include "notes/stores/cNote.h"
 #include "notes/stores/cNotes.h"
-#include "notes/manager/zOrovGlobals.h"
 
 #include <QElapsedTimer>
 #include <QFile>

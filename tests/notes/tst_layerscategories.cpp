@@ -1,6 +1,6 @@
-#include "QuilletTest.h"
-#include "PlacementTestSupport.h"
 #include "FileLimits.h"
+#include "PlacementTestSupport.h"
+#include "QuilletTest.h"
 
 #include "common/BundleResources.h"
 #include "common/gPreferences.h"

@@ -2,19 +2,19 @@
 
 #include "FaceSheet.h"
 #include "common/BundleResources.h"
+#include "common/gGraph.h"
 #include "common/gWindow.h"
-#include "notes/stores/cNote.h"
-#include "notes/stores/cTheme.h"
 #include "notes/faces/cThemeExample.h"
 #include "notes/faces/gNoteBuild.h"
 #include "notes/faces/gNoteBuild_p.h"
-#include "common/gGraph.h"
+#include "notes/stores/cNote.h"
+#include "notes/stores/cTheme.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QDir>
 #include <QFile>
 #include <QFontMetricsF>
 #include <QLocale>
-#include <QAbstractTextDocumentLayout>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextDocument>

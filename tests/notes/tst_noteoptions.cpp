@@ -16,6 +16,8 @@
 #include "controls/gColorChooser.h"
 #include "net/gQLSSServer.h"
 #include "net/gServer.h"
+#include "notes/manager/zOrovGlobals.h"
+#include "notes/noteoptions/wNoteOptions.h"
 #include "notes/stores/CategoriesGlobals.h"
 #include "notes/stores/cNote.h"
 #include "notes/stores/cNotes.h"
@@ -23,8 +25,6 @@
 #include "notes/stores/gLayers.h"
 #include "notes/stores/gTheme.h"
 #include "notes/window/wNote.h"
-#include "notes/noteoptions/wNoteOptions.h"
-#include "notes/manager/zOrovGlobals.h"
 #include "platform/Screens.h"
 #include "shell/gApp.h"
 
@@ -45,10 +45,10 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QTextCursor>
 #include <QPushButton>
-#include <QScreen>
 #include <QScopeGuard>
+#include <QScreen>
+#include <QTextCursor>
 #include <QTimer>
 
 using namespace QuilletTest;

@@ -1,13 +1,11 @@
+#include "OffscreenScreens.h"
 #include "QuilletTest.h"
 #include "RungNotes.h"
-#include "OffscreenScreens.h"
 #include "TestX11.h"
 #include "TestXcbPixel.h"
 #include "platform/Screens.h"
 
 #include "app/App.h"
-#include "shell/ConnectionPoints.h"
-#include "shell/gApp.h"
 #include "archive/stores/gArchive.h"
 #include "common/FileIO.h"
 #include "common/cPreferences.h"
@@ -19,25 +17,25 @@
 #include "controls/cAnimationCanvas.h"
 #include "net/gQLSSServer.h"
 #include "net/gServer.h"
+#include "notes/faces/gNoteBuild.h"
+#include "notes/manager/ScreenFit.h"
+#include "notes/manager/zOrovGlobals.h"
 #include "notes/stores/CategoriesGlobals.h"
 #include "notes/stores/cNote.h"
 #include "notes/stores/cNotes.h"
 #include "notes/stores/cThemes.h"
 #include "notes/stores/gLayers.h"
-#include "notes/faces/gNoteBuild.h"
 #include "notes/stores/gTheme.h"
 #include "notes/window/wNote.h"
 #include "notes/window/wNoteConfirm.h"
-#include "notes/manager/ScreenFit.h"
-#include "notes/manager/zOrovGlobals.h"
 #include "platform/NoteWindowSystem.h"
+#include "shell/ConnectionPoints.h"
+#include "shell/gApp.h"
 
 #include <xcb/xcb.h>
 
 #include <QAbstractNativeEventFilter>
 #include <QCheckBox>
-#include <QPaintEvent>
-#include <QScopeGuard>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
@@ -47,10 +45,12 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSqlQuery>
 #include <QTimer>

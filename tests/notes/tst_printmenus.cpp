@@ -3,16 +3,16 @@
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "common/gWindow.h"
+#include "notes/manager/zOrovGlobals.h"
+#include "notes/printing/cPrint.h"
+#include "notes/printing/gPrint.h"
 #include "notes/stores/CategoriesGlobals.h"
 #include "notes/stores/cNote.h"
-#include "notes/printing/cPrint.h"
 #include "notes/stores/cThemes.h"
-#include "notes/window/gContextualMenus.h"
 #include "notes/stores/gLayers.h"
-#include "notes/printing/gPrint.h"
 #include "notes/stores/gTheme.h"
+#include "notes/window/gContextualMenus.h"
 #include "notes/window/wNote.h"
-#include "notes/manager/zOrovGlobals.h"
 
 #include <QAction>
 #include <QDir>

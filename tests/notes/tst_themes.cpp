@@ -1,5 +1,5 @@
-#include "QuilletTest.h"
 #include "FileLimits.h"
+#include "QuilletTest.h"
 
 #include "common/gSND.h"
 #include "notes/stores/cTheme.h"

@@ -1,17 +1,17 @@
 #include "LookShot.h"
 #include "QuilletTest.h"
 
+#include "app/App.h"
 #include "common/gPreferences.h"
 #include "common/gWindow.h"
+#include "controls/cSpellCheck.h"
 #include "notes/stores/CategoriesGlobals.h"
 #include "notes/stores/gLayers.h"
 #include "notes/stores/gTheme.h"
 #include "options/cTrackOverlay.h"
 #include "options/wLayerMod.h"
 #include "options/wOptions.h"
-#include "controls/cSpellCheck.h"
 #include "platform/SpellChecker.h"
-#include "app/App.h"
 
 #include <QApplication>
 #include <QCheckBox>

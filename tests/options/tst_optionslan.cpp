@@ -9,19 +9,19 @@
 #include "common/gPreferences.h"
 #include "contacts/stores/gContacts.h"
 #include "contacts/wContactMod.h"
+#include "controls/cAquaBevelButton.h"
 #include "net/cBonjourEvents.h"
 #include "net/cBonjourServer.h"
 #include "net/gBonjour.h"
+#include "notes/manager/zOrovGlobals.h"
 #include "notes/stores/CategoriesGlobals.h"
 #include "notes/stores/cNote.h"
 #include "notes/stores/cNotes.h"
 #include "notes/stores/cTheme.h"
 #include "notes/stores/gLayers.h"
 #include "notes/window/wNote.h"
-#include "notes/manager/zOrovGlobals.h"
 #include "options/wCategoryMod.h"
 #include "options/wOptions.h"
-#include "controls/cAquaBevelButton.h"
 
 #include <QAction>
 #include <QMenu>

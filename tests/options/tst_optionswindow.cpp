@@ -3,8 +3,8 @@
 #include "LookShot.h"
 #include "QuilletTest.h"
 
+#include "StubNoteWindow.h"
 #include "app/App.h"
-#include "shell/ConnectionPoints.h"
 #include "common/cItems.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
@@ -15,19 +15,19 @@
 #include "contacts/wContactMod.h"
 #include "controls/WindowToolbar.h"
 #include "controls/cAquaBevelButton.h"
+#include "notes/manager/zOrovGlobals.h"
 #include "notes/stores/CategoriesGlobals.h"
-#include "notes/window/cOverlayWindow.h"
+#include "notes/stores/cNote.h"
+#include "notes/stores/cNotes.h"
 #include "notes/stores/cThemes.h"
 #include "notes/stores/gLayers.h"
 #include "notes/stores/gTheme.h"
+#include "notes/window/cOverlayWindow.h"
 #include "options/cGroupNameDelegate.h"
 #include "options/gLayerAreas.h"
 #include "options/wCategoryMod.h"
 #include "options/wOptions.h"
-#include "StubNoteWindow.h"
-#include "notes/manager/zOrovGlobals.h"
-#include "notes/stores/cNote.h"
-#include "notes/stores/cNotes.h"
+#include "shell/ConnectionPoints.h"
 
 #include <QAction>
 #include <QApplication>
@@ -40,10 +40,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QStandardPaths>
-#include <QScopeGuard>
 #include <QTranslator>
 #include <QTreeWidget>
 

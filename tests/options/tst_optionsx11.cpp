@@ -6,9 +6,9 @@
 #include "contacts/stores/gAbbreviations.h"
 #include "contacts/stores/gContacts.h"
 #include "notes/stores/CategoriesGlobals.h"
-#include "notes/window/cOverlayWindow.h"
 #include "notes/stores/gLayers.h"
 #include "notes/stores/gTheme.h"
+#include "notes/window/cOverlayWindow.h"
 #include "options/wOptions.h"
 
 #include <QCheckBox>

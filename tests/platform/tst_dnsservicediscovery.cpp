@@ -1,5 +1,5 @@
-#include "QuilletTest.h"
 #include "AvahiDaemon.h"
+#include "QuilletTest.h"
 
 #include "platform/DnsServiceDiscovery.h"
 

@@ -1,9 +1,6 @@
 #include "QuilletTest.h"
 
 #include "app/App.h"
-#include "shell/CocoaStatusGlobals.h"
-#include "shell/ConnectionPoints.h"
-#include "shell/MenuEN.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "common/gSND.h"
@@ -11,15 +8,18 @@
 #include "common/gXml.h"
 #include "controls/cAquaBevelButton.h"
 #include "controls/cCocoaColorBevel.h"
+#include "net/cBonjourEvents.h"
+#include "net/gBonjour.h"
 #include "notes/stores/CategoriesGlobals.h"
 #include "notes/stores/gTheme.h"
 #include "platform/AutostartEntry.h"
 #include "platform/HotKey.h"
 #include "platform/SecretStore.h"
 #include "platform/TrayIcon.h"
-#include "net/cBonjourEvents.h"
-#include "net/gBonjour.h"
 #include "prefswindow/wPreferences.h"
+#include "shell/CocoaStatusGlobals.h"
+#include "shell/ConnectionPoints.h"
+#include "shell/MenuEN.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -32,8 +32,8 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
-#include <QHelpEvent>
 #include <QGroupBox>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>

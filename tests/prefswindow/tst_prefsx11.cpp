@@ -1,13 +1,13 @@
 #include "QuilletTest.h"
 #include "TestX11.h"
 
-#include "shell/CocoaStatusGlobals.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "controls/cAquaBevelButton.h"
 #include "platform/HotKey.h"
 #include "platform/TrayIcon.h"
 #include "prefswindow/wPreferences.h"
+#include "shell/CocoaStatusGlobals.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

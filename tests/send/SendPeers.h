@@ -1,9 +1,9 @@
 #pragma once
 
 #include "EventPeer.h"
-#include "send/SendConfig.h"
-#include "common/gPreferences.h"
 #include "common/cPreferences.h"
+#include "common/gPreferences.h"
+#include "send/SendConfig.h"
 
 #include <QDir>
 #include <QJsonDocument>

@@ -1,16 +1,16 @@
 #pragma once
 
+#include "../net/NetFixture.h"
 #include "FixedInfoLoader.h"
 #include "QuilletTest.h"
-#include "../net/NetFixture.h"
 
-#include "shell/ConnectionPoints.h"
-#include "shell/gBackgroundJob.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "net/gServer.h"
 #include "send/cSendRun.h"
 #include "send/wSendNote.h"
+#include "shell/ConnectionPoints.h"
+#include "shell/gBackgroundJob.h"
 
 #include <QByteArray>
 #include <QHostAddress>

@@ -1,13 +1,10 @@
+#include "../net/NetFixture.h"
+#include "../net/TestServer.h"
 #include "QuilletTest.h"
 #include "SendPeers.h"
 #include "SendRun.h"
-#include "../net/NetFixture.h"
-#include "../net/TestServer.h"
 
 #include "app/App.h"
-#include "shell/ConnectionPoints.h"
-#include "shell/gApp.h"
-#include "shell/gBackgroundJob.h"
 #include "archive/stores/gArchive.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
@@ -30,6 +27,9 @@
 #include "send/cSmtpDelivery.h"
 #include "send/gSendRows.h"
 #include "send/wSendNote.h"
+#include "shell/ConnectionPoints.h"
+#include "shell/gApp.h"
+#include "shell/gBackgroundJob.h"
 
 #include <QJsonArray>
 #include <QLabel>

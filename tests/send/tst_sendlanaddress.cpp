@@ -1,9 +1,9 @@
 // The send window's local-network list on a network of each kind, each row on a network namespace
 // and DNS-SD daemon of its own (tests/support/own-dnssd.sh): over IPv4 the list holds this computer;
 // over IPv6 alone it holds nobody, and says why where the list would be.
-#include "QuilletTest.h"
 #include "AvahiDaemon.h"
 #include "LookShot.h"
+#include "QuilletTest.h"
 
 #include "app/App.h"
 #include "common/cPreferences.h"

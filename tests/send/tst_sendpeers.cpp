@@ -1,5 +1,5 @@
-#include "QuilletTest.h"
 #include "AvahiPublisher.h"
+#include "QuilletTest.h"
 
 #include "app/App.h"
 #include "common/cPreferences.h"

@@ -1,19 +1,19 @@
 #include "QuilletTest.h"
 #include "SendPeers.h"
 
-#include "shell/gApp.h"
 #include "send/SendConfig.h"
 #include "send/SendGateway.h"
 #include "send/SendMail.h"
 #include "send/cGatewayHttpDelivery.h"
 #include "send/cSendRun.h"
 #include "send/cSmtpDelivery.h"
+#include "shell/gApp.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
-#include <QTimeZone>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTimeZone>
 
 #include <algorithm>
 

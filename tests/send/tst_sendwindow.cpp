@@ -29,15 +29,12 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
-#include <QGuiApplication>
-#include <QScreen>
-#include <QKeyEvent>
-#include <QTextBlock>
-#include <QTextLayout>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -45,8 +42,11 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTimer>
 #include <qpa/qwindowsysteminterface.h>
 

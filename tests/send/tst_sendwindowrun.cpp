@@ -1,10 +1,9 @@
+#include "../net/NetFixture.h"
 #include "QuilletTest.h"
 #include "SendPeers.h"
 #include "SendRun.h"
-#include "../net/NetFixture.h"
 
 #include "app/App.h"
-#include "shell/gApp.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "contacts/stores/gContacts.h"
@@ -14,6 +13,7 @@
 #include "send/SendConfig.h"
 #include "send/cSendRun.h"
 #include "send/wSendNote.h"
+#include "shell/gApp.h"
 
 #include <QAction>
 #include <QLabel>

@@ -5,9 +5,9 @@
 #include "shell/gApp.h"
 
 #include <QColor>
-#include <QRegularExpression>
 #include <QList>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QString>
 #include <QTemporaryDir>

@@ -3,17 +3,17 @@
 
 #include "common/gAppBase.h"
 #include "notes/stores/cNote.h"
+#include "platform/QuitSignals.h"
 #include "sync/ciPhonePingThread.h"
 #include "sync/ciPhoneShell.h"
 #include "sync/giPhone.h"
-#include "platform/QuitSignals.h"
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QFile>
-#include <QSignalSpy>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>

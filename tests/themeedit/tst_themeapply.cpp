@@ -3,10 +3,10 @@
 #include "app/App.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
+#include "notes/manager/zOrovGlobals.h"
 #include "notes/stores/CategoriesGlobals.h"
 #include "notes/stores/cNote.h"
 #include "notes/window/wNote.h"
-#include "notes/manager/zOrovGlobals.h"
 
 #include <QLabel>
 #include <QLineEdit>

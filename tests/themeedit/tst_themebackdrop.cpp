@@ -1,5 +1,5 @@
-#include "ThemeEditTestSupport.h"
 #include "TestX11.h"
+#include "ThemeEditTestSupport.h"
 
 #include "notes/faces/cThemeExample.h"
 #include "notes/manager/zOrovGlobals.h"

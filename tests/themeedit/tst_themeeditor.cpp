@@ -4,15 +4,15 @@
 #include "common/TotalSeconds.h"
 #include "common/gSND.h"
 #include "common/gWindow.h"
+#include "contacts/stores/gAbbreviations.h"
+#include "contacts/stores/gContacts.h"
 #include "controls/cCocoaColorBevel.h"
 #include "controls/cCocoaColorPanel.h"
 #include "notes/faces/cThemeExample.h"
 #include "notes/faces/gNoteBuild.h"
-#include "contacts/stores/gAbbreviations.h"
-#include "contacts/stores/gContacts.h"
+#include "notes/manager/zOrovGlobals.h"
 #include "notes/stores/CategoriesGlobals.h"
 #include "notes/stores/gLayers.h"
-#include "notes/manager/zOrovGlobals.h"
 #include "options/wOptions.h"
 
 #include <QButtonGroup>

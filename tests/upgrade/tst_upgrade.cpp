@@ -1,12 +1,12 @@
-#include "QuilletTest.h"
 #include "FileLimits.h"
+#include "QuilletTest.h"
 
 #include "app/App.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
+#include "notes/manager/zOrovGlobals.h"
 #include "notes/stores/cNote.h"
 #include "notes/stores/cNotes.h"
-#include "notes/manager/zOrovGlobals.h"
 #include "platform/SecretStore.h"
 #include "upgrade/cNote240.h"
 #include "upgrade/gConvert.h"
@@ -18,8 +18,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QLabel>
-#include <QScreen>
 #include <QProcess>
+#include <QScreen>
 
 #include <csignal>
 #include <sys/resource.h>

@@ -1,8 +1,8 @@
 // upgrade_crash_helper <point>: loads the preferences and runs the data upgrade as start-up does,
 // ending the process with status 3 when the run reaches the point ("none" runs it to the end).
 #include "common/gAlert.h"
-#include "shell/gApp.h"
 #include "common/gPreferences.h"
+#include "shell/gApp.h"
 #include "upgrade/gConvert.h"
 
 #include <QApplication>

@@ -5,8 +5,8 @@
 #include <QFont>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QRadialGradient>
 #include <QPainterPath>
+#include <QRadialGradient>
 
 namespace {
 

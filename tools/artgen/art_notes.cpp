@@ -8,9 +8,9 @@
 #include <QRadialGradient>
 
 #include <algorithm>
-#include <functional>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <random>
 
 namespace {

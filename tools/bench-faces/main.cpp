@@ -14,9 +14,9 @@
 #include "FaceFloor.h"
 #include "FaceSheet.h"
 
-#include "shell/gApp.h"
 #include "common/gWindow.h"
 #include "notes/faces/gNoteBuild.h"
+#include "shell/gApp.h"
 
 #include <QApplication>
 #include <QHash>

@@ -9,24 +9,24 @@
 // Not run by CTest; run on the offscreen platform.
 #include "BenchReport.h"
 #include "app/App.h"
-#include "shell/gApp.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "common/gWindow.h"
+#include "notes/manager/zOrovGlobals.h"
 #include "notes/stores/CategoriesGlobals.h"
-#include "notes/window/NoteWindowBase.h"
 #include "notes/stores/gLayers.h"
 #include "notes/stores/gTheme.h"
+#include "notes/window/NoteWindowBase.h"
 #include "notes/window/wNote.h"
-#include "notes/manager/zOrovGlobals.h"
+#include "shell/gApp.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "FaceSheet.h"
 
-#include "shell/gApp.h"
 #include "common/gWindow.h"
+#include "shell/gApp.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,15 +1,15 @@
 #include "LanPeerStores.h"
 
-#include "shell/gApp.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "contacts/stores/gContacts.h"
+#include "notes/manager/zOrovGlobals.h"
 #include "notes/stores/CategoriesGlobals.h"
 #include "notes/stores/NotesJournal.h"
 #include "notes/stores/gLayers.h"
 #include "notes/stores/gTheme.h"
 #include "notes/window/wNote.h"
-#include "notes/manager/zOrovGlobals.h"
+#include "shell/gApp.h"
 
 #include <QDir>
 #include <QFile>

@@ -17,17 +17,17 @@
 #include "LanPeerStores.h"
 
 #include "app/QuilletApplication.h"
-#include "common/gAlert.h"
 #include "common/cPreferences.h"
+#include "common/gAlert.h"
 #include "common/gPreferences.h"
 #include "contacts/stores/gContacts.h"
 #include "contacts/stores/gContacts_p.h"
 #include "net/cBonjourEvents.h"
 #include "net/cBonjourServer.h"
 #include "net/gBonjour.h"
+#include "notes/manager/zOrovGlobals.h"
 #include "notes/stores/cNote.h"
 #include "notes/stores/cNotes.h"
-#include "notes/manager/zOrovGlobals.h"
 #include "notes/window/NoteWindowBase.h"
 
 #include <QCommandLineParser>

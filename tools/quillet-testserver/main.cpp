@@ -23,9 +23,9 @@
 #include <dns_sd.h>
 
 #include <cstdio>
-#include <unistd.h>
 #include <limits>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 

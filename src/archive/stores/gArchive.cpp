@@ -1,13 +1,13 @@
 // The note archive: its SQLite file, its statements and its copies of notes.
 #include "archive/stores/gArchive.h"
 
-#include "common/gAlert.h"
-#include "shell/gApp.h"
 #include "archive/stores/cArchiveNotifier.h"
 #include "common/cPreferences.h"
+#include "common/gAlert.h"
 #include "common/gPreferences.h"
 #include "common/gText.h"
 #include "common/gXml.h"
+#include "shell/gApp.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

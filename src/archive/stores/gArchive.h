@@ -3,10 +3,10 @@
 #include "common/StoreResult.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
-#include <QList>
 #include <QStringList>
 
 #include <optional>

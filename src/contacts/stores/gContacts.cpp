@@ -3,12 +3,12 @@
 #include "common/gText.h"
 
 #include "common/BundleResources.h"
-#include "shell/gApp.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "common/gXml.h"
 #include "contacts/stores/cContactsNotifier.h"
 #include "contacts/stores/gContacts_p.h"
+#include "shell/gApp.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -2,9 +2,9 @@
 #include "contacts/stores/gContacts.h"
 
 #include "common/BundleResources.h"
-#include "shell/gApp.h"
 #include "common/gPreferences.h"
 #include "common/gXml.h"
+#include "shell/gApp.h"
 
 #include <algorithm>
 

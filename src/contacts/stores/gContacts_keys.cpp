@@ -1,8 +1,8 @@
 // The contacts' encryption keys in the keyring.
 #include "contacts/stores/gContacts_p.h"
 
-#include "shell/gApp.h"
 #include "platform/SecretStore.h"
+#include "shell/gApp.h"
 
 #include <QHash>
 #include <QScopeGuard>

@@ -1,15 +1,15 @@
 // The receive rules built on the contacts: default theme, category and sender name.
-#include "contacts/stores/gContacts.h"
 #include "common/LogCategories.h"
 #include "common/gText.h"
+#include "contacts/stores/gContacts.h"
 
-#include "shell/gApp.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "contacts/stores/gContacts_p.h"
 #include "notes/stores/CategoriesGlobals.h"
 #include "notes/stores/cThemes.h"
 #include "notes/stores/gTheme.h"
+#include "shell/gApp.h"
 
 namespace gContacts {
 

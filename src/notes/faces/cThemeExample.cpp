@@ -1,8 +1,8 @@
 // The theme editor's sample note, built by the face builders.
 #include "notes/faces/cThemeExample.h"
 
-#include "notes/faces/gNoteBuild.h"
 #include "common/gXml.h"
+#include "notes/faces/gNoteBuild.h"
 
 #include <QPaintEngine>
 #include <QPainter>

@@ -1,13 +1,13 @@
 // The face builder a sticky type asks for, the faces shared by notes that look alike, and the
 // blank face and mask every build starts from.
-#include "notes/faces/gNoteBuild.h"
 #include "common/LogCategories.h"
+#include "notes/faces/gNoteBuild.h"
 
-#include "shell/gApp.h"
 #include "common/RecentList.h"
+#include "notes/faces/gNoteBuild_p.h"
 #include "notes/stores/cNote.h"
 #include "notes/stores/cTheme.h"
-#include "notes/faces/gNoteBuild_p.h"
+#include "shell/gApp.h"
 
 #include <algorithm>
 #include <cstring>

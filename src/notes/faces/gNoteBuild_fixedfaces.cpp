@@ -4,9 +4,9 @@
 
 #include "common/RecentList.h"
 
+#include "notes/faces/gNoteBuild_p.h"
 #include "notes/stores/cNote.h"
 #include "notes/stores/cTheme.h"
-#include "notes/faces/gNoteBuild_p.h"
 
 #include <QPainter>
 

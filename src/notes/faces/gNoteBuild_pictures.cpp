@@ -1,13 +1,13 @@
 // Where the pictures of the faces come from: the program's bundle, or a source put in its place,
 // and the one report of a missing picture.
-#include "notes/faces/gNoteBuild.h"
 #include "common/LogCategories.h"
+#include "notes/faces/gNoteBuild.h"
 
 #include "common/BundleResources.h"
 #include "common/RecentList.h"
-#include "shell/gApp.h"
 #include "common/gGraph.h"
 #include "notes/faces/gNoteBuild_p.h"
+#include "shell/gApp.h"
 
 #include <QHash>
 #include <QSet>

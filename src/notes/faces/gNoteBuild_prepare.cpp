@@ -1,9 +1,9 @@
 // Note text drawn on worker threads ahead of the first paints.
 #include "notes/faces/gNoteBuild.h"
 
+#include "notes/faces/gNoteBuild_p.h"
 #include "notes/stores/cNote.h"
 #include "notes/stores/cTheme.h"
-#include "notes/faces/gNoteBuild_p.h"
 
 #include <QCoreApplication>
 #include <QMutex>

@@ -9,15 +9,15 @@
 #include "common/gText.h"
 #include "common/gWindow.h"
 #include "common/gXml.h"
+#include "notes/faces/gNoteBuild_p.h"
 #include "notes/stores/cNote.h"
 #include "notes/stores/cTheme.h"
-#include "notes/faces/gNoteBuild_p.h"
 
 #include <algorithm>
 
 #include <QFontMetricsF>
-#include <QPainter>
 #include <QHash>
+#include <QPainter>
 #include <QTextLayout>
 
 #include <memory>

@@ -5,9 +5,9 @@
 #include "notes/faces/gNoteBuild.h"
 
 #include "common/RecentList.h"
+#include "notes/faces/gNoteBuild_p.h"
 #include "notes/stores/cNote.h"
 #include "notes/stores/cTheme.h"
-#include "notes/faces/gNoteBuild_p.h"
 
 #include <QScopeGuard>
 

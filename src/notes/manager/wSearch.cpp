@@ -1,11 +1,11 @@
 // The find window: a search through the notes.
 #include "notes/manager/wSearch.h"
 
+#include "common/gWindow.h"
+#include "notes/manager/zOrovGlobals.h"
 #include "shell/MenuEN.h"
 #include "shell/Shell.h"
 #include "shell/gApp.h"
-#include "common/gWindow.h"
-#include "notes/manager/zOrovGlobals.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>

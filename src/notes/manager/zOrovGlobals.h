@@ -8,10 +8,10 @@
 
 #include <QDateTime>
 #include <QImage>
-#include <QRect>
-#include <QSize>
 #include <QList>
 #include <QPointer>
+#include <QRect>
+#include <QSize>
 #include <QString>
 
 #include <functional>

@@ -1,11 +1,11 @@
 // The show filters, unread state and the operations on all notes at once.
-#include "notes/manager/zOrovGlobals.h"
 #include "common/gText.h"
+#include "notes/manager/zOrovGlobals.h"
 
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
-#include "notes/window/NoteWindowBase.h"
 #include "notes/stores/cNote.h"
+#include "notes/window/NoteWindowBase.h"
 
 #include <QApplication>
 

@@ -3,15 +3,15 @@
 
 #include "notes/manager/zOrovGlobals_p.h"
 
-#include "shell/gApp.h"
 #include "archive/stores/gArchive.h"
 #include "common/StoreResult.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "common/gXml.h"
-#include "notes/window/NoteWindowBase.h"
 #include "notes/stores/cNote.h"
 #include "notes/stores/cNotes.h"
+#include "notes/window/NoteWindowBase.h"
+#include "shell/gApp.h"
 
 #include <QCoreApplication>
 #include <QCursor>

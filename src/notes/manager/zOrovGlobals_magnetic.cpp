@@ -5,8 +5,8 @@
 
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
-#include "notes/window/NoteWindowBase.h"
 #include "notes/stores/cNote.h"
+#include "notes/window/NoteWindowBase.h"
 #include "platform/Screens.h"
 
 #include <QPainter>

@@ -3,8 +3,8 @@
 
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
-#include "notes/window/NoteWindowBase.h"
 #include "notes/stores/cNote.h"
+#include "notes/window/NoteWindowBase.h"
 
 #include <QStringList>
 

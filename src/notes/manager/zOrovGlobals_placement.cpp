@@ -4,23 +4,23 @@
 #include "notes/manager/zOrovGlobals.h"
 #include "notes/manager/zOrovGlobals_p.h"
 
-#include "shell/gApp.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "common/gXml.h"
-#include "notes/stores/CategoriesGlobals.h"
-#include "notes/window/NoteWindowBase.h"
 #include "notes/manager/ScreenFit.h"
 #include "notes/manager/cLayerPlacer.h"
+#include "notes/stores/CategoriesGlobals.h"
 #include "notes/stores/cNote.h"
 #include "notes/stores/cNotes.h"
 #include "notes/stores/gLayers.h"
+#include "notes/window/NoteWindowBase.h"
 #include "platform/Screens.h"
+#include "shell/gApp.h"
 
 #include <QCoreApplication>
 #include <QHash>
-#include <QSet>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTimer>
 
 #include <algorithm>

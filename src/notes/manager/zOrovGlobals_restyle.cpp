@@ -1,15 +1,15 @@
 // Redrawing the notes of a theme or all of them, and giving every note of a contact a theme or category.
 #include "notes/manager/zOrovGlobals.h"
 
-#include "shell/Shell.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "common/gText.h"
 #include "contacts/stores/gContacts.h"
-#include "notes/window/NoteWindowBase.h"
 #include "notes/stores/CategoriesGlobals.h"
 #include "notes/stores/cNote.h"
 #include "notes/stores/cNotes.h"
+#include "notes/window/NoteWindowBase.h"
+#include "shell/Shell.h"
 
 #include <QProgressBar>
 

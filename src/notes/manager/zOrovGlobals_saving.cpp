@@ -1,16 +1,16 @@
 // Saving the notes file: the write-behind, a place for a new file, failed writes told to the user,
 // the save at quit and what it keeps when the notes file cannot take the notes.
-#include "notes/manager/zOrovGlobals.h"
 #include "common/LogCategories.h"
+#include "notes/manager/zOrovGlobals.h"
 
 #include "notes/manager/zOrovGlobals_p.h"
 
 #include "common/FileIO.h"
 #include "common/StoreResult.h"
+#include "common/cPreferences.h"
 #include "common/gAlert.h"
 #include "common/gAppBase.h"
 #include "common/gPreferences.h"
-#include "common/cPreferences.h"
 #include "notes/stores/cNote.h"
 #include "notes/stores/cNotes.h"
 #include "notes/window/NoteWindowBase.h"
@@ -19,9 +19,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QPointer>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <algorithm>

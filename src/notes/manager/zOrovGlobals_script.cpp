@@ -6,8 +6,8 @@
 #include "common/gPreferences.h"
 #include "common/gText.h"
 #include "common/gXml.h"
-#include "shell/NoteServers.h"
 #include "notes/stores/gTheme.h"
+#include "shell/NoteServers.h"
 
 #include <QStringList>
 

@@ -4,9 +4,9 @@
 #include "common/gText.h"
 #include "notes/manager/zOrovGlobals_p.h"
 
-#include "notes/window/NoteWindowBase.h"
 #include "notes/stores/cNote.h"
 #include "notes/stores/cNotes.h"
+#include "notes/window/NoteWindowBase.h"
 
 #include <QRegularExpression>
 

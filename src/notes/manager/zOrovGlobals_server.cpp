@@ -1,14 +1,14 @@
 // Changes the online server and the sub-server report for the notes they delivered, and which of
 // their notes are held.
-#include "notes/manager/zOrovGlobals.h"
 #include "common/gText.h"
+#include "notes/manager/zOrovGlobals.h"
 
 #include "common/gXml.h"
-#include "shell/NoteServers.h"
 #include "notes/stores/CategoriesGlobals.h"
-#include "notes/window/NoteWindowBase.h"
 #include "notes/stores/cNote.h"
 #include "notes/stores/cNotes.h"
+#include "notes/window/NoteWindowBase.h"
+#include "shell/NoteServers.h"
 
 #include <QStringList>
 

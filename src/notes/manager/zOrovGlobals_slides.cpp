@@ -3,9 +3,9 @@
 #include "notes/manager/zOrovGlobals.h"
 #include "notes/manager/zOrovGlobals_p.h"
 
-#include "shell/gApp.h"
 #include "common/gWindow.h"
 #include "notes/window/NoteWindowBase.h"
+#include "shell/gApp.h"
 
 #include <QCoreApplication>
 #include <QEvent>

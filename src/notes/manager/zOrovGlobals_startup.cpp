@@ -1,29 +1,29 @@
 // Start-up: backup, loading the notes file (and setting an unreadable one aside), opening windows.
-#include "notes/manager/zOrovGlobals.h"
 #include "common/gAppBase.h"
+#include "notes/manager/zOrovGlobals.h"
 
 #include "notes/manager/zOrovGlobals_p.h"
 
-#include "shell/Shell.h"
-#include "shell/ConnectionPoints.h"
-#include "common/gAlert.h"
-#include "shell/gApp.h"
 #include "archive/stores/gArchive.h"
 #include "common/FileIO.h"
 #include "common/LogCategories.h"
 #include "common/StoreResult.h"
 #include "common/TotalSeconds.h"
 #include "common/cPreferences.h"
+#include "common/gAlert.h"
 #include "common/gPreferences.h"
-#include "notes/window/NoteWindowBase.h"
+#include "notes/faces/gNoteBuild.h"
+#include "notes/manager/wSearch.h"
+#include "notes/stores/NotesJournal.h"
 #include "notes/stores/cNote.h"
 #include "notes/stores/cNotes.h"
-#include "notes/stores/NotesJournal.h"
-#include "notes/faces/gNoteBuild.h"
+#include "notes/window/NoteWindowBase.h"
 #include "notes/window/gOverlayWindow.h"
-#include "notes/manager/wSearch.h"
 #include "platform/NoteWindowSystem.h"
 #include "platform/Screens.h"
+#include "shell/ConnectionPoints.h"
+#include "shell/Shell.h"
+#include "shell/gApp.h"
 
 #include <QCoreApplication>
 #include <QDir>

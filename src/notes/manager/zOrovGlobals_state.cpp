@@ -6,9 +6,9 @@
 #include "common/StoreResult.h"
 #include "common/TotalSeconds.h"
 #include "common/cWindowMenuItem.h"
-#include "notes/window/NoteWindowBase.h"
 #include "notes/stores/cNote.h"
 #include "notes/stores/cNotes.h"
+#include "notes/window/NoteWindowBase.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 // Another program's versions of the notes file, merged by the store: the desktop follows what the
 // merge did (windows opened, redrawn and closed, notes removed there archived here) and the user
 // hears of it in one standing message.
-#include "notes/manager/zOrovGlobals.h"
 #include "common/LogCategories.h"
+#include "notes/manager/zOrovGlobals.h"
 
 #include "notes/manager/zOrovGlobals_p.h"
 

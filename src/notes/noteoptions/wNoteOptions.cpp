@@ -1,10 +1,7 @@
 // The note options dialog: its make-up, the opening and its window events.
 #include "notes/noteoptions/wNoteOptions.h"
 
-#include "shell/Shell.h"
 #include "common/Exceptions.h"
-#include "shell/MenuEN.h"
-#include "shell/gApp.h"
 #include "common/NoteCrypt.h"
 #include "common/TotalSeconds.h"
 #include "common/cPreferences.h"
@@ -16,12 +13,15 @@
 #include "controls/DateFieldYlm.h"
 #include "controls/TimeFieldYlm.h"
 #include "controls/cAquaBevelButton.h"
+#include "notes/manager/zOrovGlobals.h"
 #include "notes/stores/CategoriesGlobals.h"
 #include "notes/stores/cNote.h"
 #include "notes/stores/cThemes.h"
 #include "notes/stores/gTheme.h"
 #include "notes/window/wNote.h"
-#include "notes/manager/zOrovGlobals.h"
+#include "shell/MenuEN.h"
+#include "shell/Shell.h"
+#include "shell/gApp.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -32,10 +32,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QTextDocument>
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QScreen>
+#include <QTextDocument>
 
 using gApp::loc;
 

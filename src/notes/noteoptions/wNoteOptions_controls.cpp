@@ -2,7 +2,6 @@
 // area. Nothing here touches the note record or the note window.
 #include "notes/noteoptions/wNoteOptions.h"
 
-#include "shell/gApp.h"
 #include "common/cPreferences.h"
 #include "common/gAlert.h"
 #include "common/gGraph.h"
@@ -15,6 +14,7 @@
 #include "notes/stores/cTheme.h"
 #include "notes/stores/cThemes.h"
 #include "notes/stores/gTheme.h"
+#include "shell/gApp.h"
 
 #include <QCheckBox>
 #include <QComboBox>

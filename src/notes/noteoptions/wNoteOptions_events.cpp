@@ -1,8 +1,8 @@
 // Dragging the note options dialog's background moves its note window; the dialog follows the note.
 #include "notes/noteoptions/wNoteOptions.h"
 
-#include "shell/gApp.h"
 #include "notes/window/wNote.h"
+#include "shell/gApp.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>

@@ -2,15 +2,15 @@
 // whether anything changed, and Cancel, Command-W, Esc and the close box.
 #include "notes/noteoptions/wNoteOptions.h"
 
-#include "shell/gApp.h"
 #include "common/TotalSeconds.h"
 #include "common/gAlert.h"
 #include "common/gText.h"
 #include "common/gXml.h"
-#include "shell/NoteServers.h"
+#include "notes/manager/zOrovGlobals.h"
 #include "notes/stores/cNote.h"
 #include "notes/window/wNote.h"
-#include "notes/manager/zOrovGlobals.h"
+#include "shell/NoteServers.h"
+#include "shell/gApp.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -1,16 +1,16 @@
 // Printing a note, and the page setup.
 #include "notes/printing/gPrint.h"
 
-#include "shell/ConnectionPoints.h"
-#include "shell/gApp.h"
 #include "common/cPreferences.h"
 #include "common/gGraph.h"
 #include "common/gPreferences.h"
 #include "common/gText.h"
 #include "common/gWindow.h"
 #include "common/gXml.h"
-#include "notes/stores/cNote.h"
 #include "notes/printing/cPrint.h"
+#include "notes/stores/cNote.h"
+#include "shell/ConnectionPoints.h"
+#include "shell/gApp.h"
 
 #include <QFontDatabase>
 #include <QPageSetupDialog>

@@ -4,20 +4,20 @@
 #include "common/gText.h"
 
 #include "common/BundleResources.h"
-#include "shell/ConnectionPoints.h"
-#include "shell/gApp.h"
 #include "common/StoreResult.h"
 #include "common/gPreferences.h"
 #include "common/gWindow.h"
 #include "common/gXml.h"
 #include "notes/stores/gLayers.h"
+#include "shell/ConnectionPoints.h"
+#include "shell/gApp.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QTimer>
-#include <QFileInfo>
 
 namespace CategoriesGlobals {
 namespace {

@@ -6,11 +6,11 @@
 #include "common/gText.h"
 #include "common/gXml.h"
 #include "notes/stores/CategoriesGlobals.h"
+#include "notes/stores/NoteLock.h"
+#include "notes/stores/cNotes.h"
 #include "notes/stores/cTheme.h"
 #include "notes/stores/cThemes.h"
 #include "notes/stores/gTheme.h"
-#include "notes/stores/NoteLock.h"
-#include "notes/stores/cNotes.h"
 
 #include <QByteArray>
 

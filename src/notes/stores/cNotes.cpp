@@ -1,23 +1,23 @@
 // The store of one notes file: reading, recovering and writing it (its records:
 // cNotes_records.cpp; another program's version of it: cNotes_otherversion.cpp).
 #include "notes/stores/cNotes.h"
-#include "notes/stores/cNotes_p.h"
 #include "common/LogCategories.h"
 #include "common/gText.h"
+#include "notes/stores/cNotes_p.h"
 
 #include "common/BundleResources.h"
 #include "common/FileIO.h"
 #include "common/gAppBase.h"
 #include "common/gXml.h"
-#include "notes/stores/cNote.h"
 #include "notes/stores/NotesJournal.h"
+#include "notes/stores/cNote.h"
 #include "platform/PlainFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 #include <cstring>

@@ -1,9 +1,9 @@
 // Another program's version of the notes file, found where this store writes: read, merged into
 // the store note by note (cNotes_merge.cpp), and kept beside the file where it holds what the file
 // will not.
+#include "common/LogCategories.h"
 #include "notes/stores/cNotes.h"
 #include "notes/stores/cNotes_p.h"
-#include "common/LogCategories.h"
 
 #include "common/FileIO.h"
 #include "common/gAppBase.h"

@@ -8,9 +8,9 @@
 #include <QHash>
 
 #include <algorithm>
-#include <variant>
 #include <iterator>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace {

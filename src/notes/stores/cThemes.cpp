@@ -1,14 +1,14 @@
 // The themes store: theme elements of the themes document.
 #include "notes/stores/cThemes.h"
-#include "notes/stores/cTheme.h"
 #include "common/LogCategories.h"
+#include "notes/stores/cTheme.h"
 
 #include "common/BundleResources.h"
-#include "shell/gApp.h"
 #include "common/FileIO.h"
 #include "common/gPreferences.h"
 #include "common/gWindow.h"
 #include "common/gXml.h"
+#include "shell/gApp.h"
 
 #include <algorithm>
 #include <sstream>

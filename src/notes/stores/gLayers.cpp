@@ -3,11 +3,11 @@
 #include "common/gText.h"
 
 #include "common/BundleResources.h"
-#include "shell/gApp.h"
 #include "common/StoreResult.h"
 #include "common/gPreferences.h"
 #include "common/gXml.h"
 #include "platform/Screens.h"
+#include "shell/gApp.h"
 
 #include <QFile>
 

@@ -1,11 +1,11 @@
 // The theme module: the themes store's owner and the services by theme name.
 #include "notes/stores/gTheme.h"
 
-#include "shell/gApp.h"
 #include "common/gPreferences.h"
 #include "common/gSND.h"
 #include "common/gXml.h"
 #include "notes/stores/cThemes.h"
+#include "shell/gApp.h"
 
 #include <QFile>
 

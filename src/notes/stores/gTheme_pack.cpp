@@ -1,14 +1,14 @@
 // Packing a theme for sending, and storing one that arrived with a note.
-#include "notes/stores/gTheme.h"
 #include "common/LogCategories.h"
 #include "common/gText.h"
+#include "notes/stores/gTheme.h"
 
-#include "shell/gApp.h"
-#include "notes/stores/cThemes.h"
-#include "notes/stores/cTheme.h"
 #include "common/Exceptions.h"
 #include "common/gSND.h"
 #include "common/gXml.h"
+#include "notes/stores/cTheme.h"
+#include "notes/stores/cThemes.h"
+#include "shell/gApp.h"
 
 #include <QHash>
 

@@ -3,11 +3,11 @@
 
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
+#include "notes/manager/zOrovGlobals.h"
 #include "notes/stores/cNote.h"
 #include "notes/stores/gLayers.h"
-#include "notes/window/gOverlayWindow.h"
 #include "notes/window/cDragOverlay.h"
-#include "notes/manager/zOrovGlobals.h"
+#include "notes/window/gOverlayWindow.h"
 #include "platform/Screens.h"
 
 #include <QMouseEvent>

@@ -1,10 +1,10 @@
 // The category and theme submenus of a note's contextual menu.
 #include "notes/window/gContextualMenus.h"
 
-#include "shell/gApp.h"
 #include "notes/stores/CategoriesGlobals.h"
 #include "notes/stores/cThemes.h"
 #include "notes/stores/gTheme.h"
+#include "shell/gApp.h"
 
 #include <QAction>
 #include <QMenu>

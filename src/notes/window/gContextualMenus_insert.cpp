@@ -1,8 +1,8 @@
 // The insert menu of the send window's note text.
 #include "notes/window/gContextualMenus.h"
 
-#include "shell/gApp.h"
 #include "contacts/stores/gAbbreviations.h"
+#include "shell/gApp.h"
 
 #include <QAction>
 #include <QMenu>

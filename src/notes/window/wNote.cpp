@@ -2,19 +2,19 @@
 // menu commands it handles itself.
 #include "notes/window/wNote.h"
 
-#include "shell/Shell.h"
-#include "shell/MenuEN.h"
-#include "shell/gApp.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
 #include "controls/cAnimationCanvas.h"
-#include "notes/window/cCarbonNoteEvents.h"
-#include "notes/stores/cNote.h"
-#include "notes/window/gContextualMenus.h"
 #include "notes/faces/gNoteBuild.h"
-#include "notes/printing/gPrint.h"
 #include "notes/manager/zOrovGlobals.h"
+#include "notes/printing/gPrint.h"
+#include "notes/stores/cNote.h"
+#include "notes/window/cCarbonNoteEvents.h"
+#include "notes/window/gContextualMenus.h"
 #include "platform/NoteWindowSystem.h"
+#include "shell/MenuEN.h"
+#include "shell/Shell.h"
+#include "shell/gApp.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -22,8 +22,8 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QPainter>
-#include <QPointer>
 #include <QPalette>
+#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 #include <QVariantAnimation>

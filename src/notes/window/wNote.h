@@ -1,9 +1,9 @@
 // The note window: its controls, opening, activation, closing, painting, mouse and commands.
 #pragma once
 
-#include "notes/window/NoteWindowBase.h"
-#include "notes/stores/cTheme.h"
 #include "notes/faces/gNoteBuild.h"
+#include "notes/stores/cTheme.h"
+#include "notes/window/NoteWindowBase.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>

@@ -1,12 +1,12 @@
 // The sheet that asks before a note is deleted.
 #include "notes/window/wNoteConfirm.h"
 
-#include "shell/MenuEN.h"
-#include "shell/gApp.h"
 #include "common/gWindow.h"
 #include "controls/cBundlePicture.h"
 #include "controls/cSheetStrip.h"
 #include "notes/window/wNote.h"
+#include "shell/MenuEN.h"
+#include "shell/gApp.h"
 
 #include <QLabel>
 #include <QPushButton>

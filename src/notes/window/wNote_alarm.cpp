@@ -1,16 +1,16 @@
 // The note's alarm: arming, the check every second, one ring, the shake, and the reset.
-#include "notes/window/wNote.h"
 #include "common/gText.h"
+#include "notes/window/wNote.h"
 
-#include "shell/Shell.h"
-#include "shell/gApp.h"
+#include "common/TotalSeconds.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
-#include "common/TotalSeconds.h"
 #include "common/gSND.h"
 #include "controls/cAnimationCanvas.h"
-#include "notes/stores/cNote.h"
 #include "notes/manager/zOrovGlobals.h"
+#include "notes/stores/cNote.h"
+#include "shell/Shell.h"
+#include "shell/gApp.h"
 
 #include <QTimer>
 

@@ -1,17 +1,17 @@
 // The note's commands: keys, the contextual menu, and the removal, reply and server roads they
 // share.
-#include "notes/window/wNote.h"
-#include "common/gText.h"
 #include "common/gAppBase.h"
+#include "common/gText.h"
+#include "notes/window/wNote.h"
 
-#include "shell/ConnectionPoints.h"
 #include "common/gAlert.h"
-#include "shell/gApp.h"
-#include "shell/NoteServers.h"
+#include "notes/manager/zOrovGlobals.h"
 #include "notes/stores/cNote.h"
 #include "notes/window/gContextualMenus.h"
-#include "notes/manager/zOrovGlobals.h"
+#include "shell/ConnectionPoints.h"
 #include "shell/MenuEN.h"
+#include "shell/NoteServers.h"
+#include "shell/gApp.h"
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>

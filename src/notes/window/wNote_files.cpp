@@ -1,13 +1,13 @@
 // Attached files: the drop that attaches one, the blocks under the text that show, open and
 // detach them, the "Files" submenu, and the stored form of a reference.
-#include "notes/window/wNote.h"
 #include "common/gText.h"
+#include "notes/window/wNote.h"
 
-#include "shell/gApp.h"
 #include "common/gGraph.h"
+#include "notes/manager/zOrovGlobals.h"
 #include "notes/stores/cNote.h"
 #include "notes/stores/gLayers.h"
-#include "notes/manager/zOrovGlobals.h"
+#include "shell/gApp.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

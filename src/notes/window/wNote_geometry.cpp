@@ -1,16 +1,16 @@
 // The note window's place and size, kept in step with the note record, and its states: first
 // show, collapse, expand, reset, lock, re-placing and the Window-menu title.
-#include "notes/window/wNote.h"
 #include "common/gText.h"
+#include "notes/window/wNote.h"
 
-#include "shell/Shell.h"
-#include "shell/gApp.h"
 #include "common/gWindow.h"
 #include "common/gXml.h"
-#include "notes/stores/cNote.h"
-#include "notes/stores/gLayers.h"
 #include "notes/manager/ScreenFit.h"
 #include "notes/manager/zOrovGlobals.h"
+#include "notes/stores/cNote.h"
+#include "notes/stores/gLayers.h"
+#include "shell/Shell.h"
+#include "shell/gApp.h"
 
 #include <QMoveEvent>
 #include <QPointer>

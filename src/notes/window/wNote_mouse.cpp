@@ -1,13 +1,13 @@
 // Pointer handling of the note window: hover, the resize grip, expand and read marks on a press,
 // the double-click that opens the options, and storing the frame after a click.
-#include "notes/window/wNote.h"
 #include "common/gText.h"
+#include "notes/window/wNote.h"
 
-#include "shell/gApp.h"
 #include "common/cPreferences.h"
 #include "common/gPreferences.h"
-#include "notes/stores/cNote.h"
 #include "notes/manager/zOrovGlobals.h"
+#include "notes/stores/cNote.h"
+#include "shell/gApp.h"
 
 #include <QDateTime>
 #include <QGuiApplication>

@@ -2,7 +2,6 @@
 // delete confirmation.
 #include "notes/window/wNote.h"
 
-#include "shell/gApp.h"
 #include "common/gText.h"
 #include "common/gWindow.h"
 #include "controls/DateFieldYlm.h"
@@ -11,6 +10,7 @@
 #include "notes/stores/cNote.h"
 #include "notes/window/wNoteConfirm.h"
 #include "platform/Screens.h"
+#include "shell/gApp.h"
 
 #include <QApplication>
 #include <QCheckBox>
