@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QProcessEnvironment>
 
 #include <xcb/xcb.h>
 
@@ -62,3 +63,7 @@ constexpr double kQuietCpuMs = 20;
 
 // A process's CPU time (user and system) in milliseconds, -1 when it cannot be read.
 double cpuMs(qint64 pid);
+
+// The environment of a side the benchmark starts: a client of that X display, with no session bus
+// (it reaches no other program, and no running copy takes its start over).
+QProcessEnvironment xClientEnvironment(const QByteArray &display);

@@ -818,13 +818,7 @@ int main(int argc, char **argv)
     }
     const QByteArray display = ":" + xvfb.readAllStandardOutput().trimmed();
     displayPids = {xvfb.processId()};
-    QProcessEnvironment base = QProcessEnvironment::systemEnvironment();
-    base.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
-    base.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    base.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    // No session bus: another running copy must not take the start over, and none is launched.
-    base.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
-                QStringLiteral("unix:path=/nonexistent/bench-bus"));
+    QProcessEnvironment base = xClientEnvironment(display);
 
     int status = 0;
     {

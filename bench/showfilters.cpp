@@ -470,13 +470,7 @@ int main(int argc, char **argv)
     QTemporaryDir work;
     const QString frames = work.filePath(QStringLiteral("frames"));
     const QString self = QCoreApplication::applicationFilePath();
-    QProcessEnvironment base = QProcessEnvironment::systemEnvironment();
-    base.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
-    base.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    base.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    // No session bus: the sides reach no other program.
-    base.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
-                QStringLiteral("unix:path=/nonexistent/bench-bus"));
+    QProcessEnvironment base = xClientEnvironment(display);
 
     const char *const names[] = {"Show New", "Show All"};
     BenchReport::Comparison shown[] = {

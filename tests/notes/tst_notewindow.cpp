@@ -59,6 +59,14 @@ using namespace QuilletTest;
 
 namespace {
 
+// The rows of a test run with a compositor (per-pixel opacity) and without (cut to shape).
+void compositedRows()
+{
+    QTest::addColumn<bool>("composited");
+    QTest::newRow("per-pixel-opacity") << true;
+    QTest::newRow("cut-to-shape") << false;
+}
+
 // Whether the note windows find a compositor (per-pixel transparency) from now on.
 void useCompositor(bool composited)
 {
@@ -1323,9 +1331,7 @@ void tst_NoteWindow::maskedSeeThroughFaceReadable()
 
 void tst_NoteWindow::lookAlikeNotesKeepTheirOwn_data()
 {
-    QTest::addColumn<bool>("composited");
-    QTest::newRow("per-pixel-opacity") << true;
-    QTest::newRow("cut-to-shape") << false;
+    compositedRows();
 }
 
 // Notes that look alike are handed the very same face and mask (one shared build); each must still
@@ -1387,9 +1393,7 @@ void tst_NoteWindow::lookAlikeNotesKeepTheirOwn()
 
 void tst_NoteWindow::lookAlikeNotesShareOnePicture_data()
 {
-    QTest::addColumn<bool>("composited");
-    QTest::newRow("per-pixel-opacity") << true;
-    QTest::newRow("cut-to-shape") << false;
+    compositedRows();
 }
 
 // Notes that look alike show one picture between them, the same pixels in memory: each note's own
@@ -1471,9 +1475,7 @@ void tst_NoteWindow::windowImageInOnePass()
 
 void tst_NoteWindow::pictureAtThePixelRatio_data()
 {
-    QTest::addColumn<bool>("composited");
-    QTest::newRow("per-pixel-opacity") << true;
-    QTest::newRow("cut-to-shape") << false;
+    compositedRows();
 }
 
 // A note's picture is built in the screen's own pixels, at its device pixel ratio (run again at a
@@ -1568,9 +1570,7 @@ void tst_NoteWindow::textAtFirstPaintLooksTheSame()
 
 void tst_NoteWindow::textDrawnAheadLooksTheSame_data()
 {
-    QTest::addColumn<bool>("composited");
-    QTest::newRow("per-pixel-opacity") << true;
-    QTest::newRow("cut-to-shape") << false;
+    compositedRows();
 }
 
 // Notes opened before they show have their text drawn on worker threads meanwhile; each first
@@ -2754,9 +2754,7 @@ void tst_NoteWindow::activationRepaintsNoNote()
 
 void tst_NoteWindow::notesOpenedInPartsPaintedOnce_data()
 {
-    QTest::addColumn<bool>("composited");
-    QTest::newRow("per-pixel-opacity") << true;
-    QTest::newRow("cut-to-shape") << false;
+    compositedRows();
 }
 
 // The start-up opens the note windows in parts with the event loop running between them: each
