@@ -17,16 +17,20 @@ if [ -z "${QUILLET_OWN_DNSSD:-}" ]; then
     exec unshare --net --mount --propagation private "$0" "$@"
 fi
 
+own_netns=
 work=$(mktemp -d "${TMPDIR:-/tmp}/quillet-own-dnssd.XXXXXX")
 cleanup() {
     set +e
-    # A second computer's namespace (QuilletTest::SecondComputer) and what still runs there.
-    for name in $(ip netns list 2>/dev/null | sed -n 's/^\(quillet-second-[0-9]*\).*/\1/p'); do
-        for pid in $(ip netns pids "$name" 2>/dev/null); do
-            kill "$pid" 2>/dev/null
+    # A second computer's namespace (QuilletTest::SecondComputer) and what still runs there, once
+    # the names are this run's own.
+    if [ -n "$own_netns" ]; then
+        for name in $(ip netns list 2>/dev/null | sed -n 's/^\(quillet-second-[0-9]*\).*/\1/p'); do
+            for pid in $(ip netns pids "$name" 2>/dev/null); do
+                kill "$pid" 2>/dev/null
+            done
+            ip netns delete "$name" 2>/dev/null
         done
-        ip netns delete "$name" 2>/dev/null
-    done
+    fi
     own=$(readlink /proc/$$/ns/net)
     for entry in /proc/[0-9]*; do
         pid=${entry#/proc/}
@@ -52,6 +56,11 @@ ip link set qv1 up
 
 mkdir -p /run/avahi-daemon
 mount -t tmpfs -o mode=0755 quillet-own-avahi /run/avahi-daemon
+# Namespace names of its own: runs side by side share /run, and each one's clean-up deletes the
+# second computers it lists, so none may list another's.
+mkdir -p /run/netns
+mount -t tmpfs -o mode=0755 quillet-own-netns /run/netns
+own_netns=1
 
 write_private_service_configs "$work"
 if [ -n "${QUILLET_OWN_DNSSD_IPV6_ONLY:-}" ]; then
