@@ -2442,6 +2442,7 @@ void tst_NoteFaces::preview()
     QImage empty(352, 120, QImage::Format_ARGB32_Premultiplied);
     empty.fill(Qt::transparent);
     QCOMPARE(render(), empty);
+    QCOMPARE(example.picture(1), empty);
     QCOMPARE(example.focusPolicy(), Qt::NoFocus);
     QVERIFY(example.testAttribute(Qt::WA_TransparentForMouseEvents));
 
@@ -2454,6 +2455,8 @@ void tst_NoteFaces::preview()
     QCOMPARE(qAlpha(upper.pixel(351, 60)), 255); // fills the whole canvas whatever the width
     QCOMPARE(qAlpha(upper.pixel(0, 0)), 0);
     QCOMPARE(example.windowImage.size(), QSize(352, 120));
+    // The picture the editor keeps is what the canvas paints.
+    QCOMPARE(example.picture(1), upper);
     theme.stickytype = QStringLiteral("Aqua");
     example.DoLoad(theme, note);
     QCOMPARE(render(), upper);
@@ -2467,6 +2470,7 @@ void tst_NoteFaces::preview()
 void tst_NoteFaces::previewAtThePixelRatio_data()
 {
     QTest::addColumn<double>("ratio");
+    QTest::newRow("at-1") << 1.0;
     QTest::newRow("at-1.25") << 1.25;
     QTest::newRow("at-1.5") << 1.5;
     QTest::newRow("at-2") << 2.0;
@@ -2495,6 +2499,10 @@ void tst_NoteFaces::previewAtThePixelRatio()
     QCOMPARE(example.windowImage.devicePixelRatio(), ratio);
     QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
     QCOMPARE(qAlpha(image.pixel(pixels.width() - 1, pixels.height() / 2)), 255);
+    // The picture the editor keeps for the canvas's paints: what the canvas paints, at the ratio.
+    const QImage picture = example.picture(ratio);
+    QCOMPARE(picture.devicePixelRatio(), ratio);
+    QCOMPARE(picture, image);
     // The rule under the header: whole rows of the screen's pixels, clear from edge to edge.
     const int rule = gNoteBuild_HeaderHeight(&theme, &note) - 10;
     for (int y = qRound(rule * ratio); y < std::max(qRound(rule * ratio) + 1, qRound((rule + 1) * ratio));
