@@ -248,7 +248,8 @@ private:
     void applyTypeRule(void (wThemeMod::*unlock)());
     // The 36 attribute texts the controls stand for, in the order they are written.
     QList<std::pair<QString, QString>> controlValues() const;
-    static cTheme themeOf(const QList<std::pair<QString, QString>> &values);
+    // The theme they stand for, as a stored theme is loaded; the texts read last are kept.
+    cTheme themeOf(const QList<std::pair<QString, QString>> &values);
     void runLeaveRules();
     void afterSave();
     QString separatorKey() const;
@@ -267,7 +268,9 @@ private:
     QList<std::pair<QString, QString>> m_builtValues;
     QString m_builtName;
     QImage m_builtFace;
-    bool m_drawingFace = false;
+    // The control texts read last and the fields read from them (before the load rules).
+    QList<std::pair<QString, QString>> m_readValues;
+    cTheme m_readTheme;
     QPointer<QWidget> m_hostWindow;
     cThemeEditorHost *m_host = nullptr;
     std::unique_ptr<cThemeEditorHost> m_ownedHost;

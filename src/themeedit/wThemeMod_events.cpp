@@ -433,9 +433,17 @@ QList<std::pair<QString, QString>> wThemeMod::controlValues() const
 
 cTheme wThemeMod::themeOf(const QList<std::pair<QString, QString>> &values)
 {
-    cTheme theme;
-    for (const auto &[attribute, text] : values)
-        theme.setField(attribute, text);
+    // Each text sets a field of its own: only those that changed since the last reading are read
+    // again (a slider step changes one; reading a number or a colour is some microseconds).
+    const bool sameFields = m_readValues.size() == values.size();
+    if (!sameFields)
+        m_readTheme = cTheme();
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (!sameFields || values.at(i) != m_readValues.at(i))
+            m_readTheme.setField(values.at(i).first, values.at(i).second);
+    }
+    m_readValues = values;
+    cTheme theme = m_readTheme;
     // Drawn as a note of the stored theme would be.
     theme.applyLoadRules();
     return theme;
@@ -515,14 +523,7 @@ void wThemeMod::buildExampleNow()
     m_builtValues = std::move(values);
     m_builtName = selectedName;
     // Built once here; the canvas's paints show this picture.
-    const qreal ratio = cvExample->devicePixelRatioF();
-    QImage face((QSizeF(cvExample->size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-    face.setDevicePixelRatio(ratio);
-    face.fill(Qt::transparent);
-    m_drawingFace = true;
-    cvExample->render(&face, QPoint(), QRegion(), QWidget::RenderFlags());
-    m_drawingFace = false;
-    m_builtFace = std::move(face);
+    m_builtFace = cvExample->picture(cvExample->devicePixelRatioF());
     cvExample->show();
     emit exampleBuilt();
 }
@@ -530,8 +531,7 @@ void wThemeMod::buildExampleNow()
 bool wThemeMod::paintBuiltFace()
 {
     // Another size or resolution than the picture's: the canvas draws itself.
-    if (m_drawingFace || m_builtFace.isNull() ||
-        m_builtFace.deviceIndependentSize() != QSizeF(cvExample->size()) ||
+    if (m_builtFace.isNull() || m_builtFace.deviceIndependentSize() != QSizeF(cvExample->size()) ||
         !qFuzzyCompare(m_builtFace.devicePixelRatio(), cvExample->devicePixelRatioF()))
         return false;
     QPainter painter(cvExample);

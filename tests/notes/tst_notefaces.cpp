@@ -7,6 +7,7 @@
 #include "notes/faces/cThemeExample.h"
 #include "notes/faces/gNoteBuild.h"
 #include "notes/faces/gNoteBuild_p.h"
+#include "notes/faces/gNoteBuild_rows.h"
 #include "notes/stores/cNote.h"
 #include "notes/stores/cTheme.h"
 
@@ -103,6 +104,8 @@ private slots:
     void headerDatesWhole();
     void keptHeaderDatesMadeAgainOnlyWhenDue_data();
     void keptHeaderDatesMadeAgainOnlyWhenDue();
+    void keptHeaderRowsDrawnAsFresh_data();
+    void keptHeaderRowsDrawnAsFresh();
     void lockDrawnOverTheDot();
     void separator_data();
     void separator();
@@ -400,6 +403,68 @@ void tst_NoteFaces::keptHeaderDatesMadeAgainOnlyWhenDue()
     QCOMPARE(kept.dates.modified.text, fresh.modified);
     QVERIFY(kept.dates.created.text != before.created.text);
     QVERIFY(second != first);
+}
+
+void tst_NoteFaces::keptHeaderRowsDrawnAsFresh_data()
+{
+    QTest::addColumn<QString>("sender");
+    QTest::addColumn<QString>("change"); // between two paints of the note
+    QTest::addColumn<bool>("senderLaidOutAgain");
+    QTest::newRow("nothing") << QStringLiteral("Anna Berg") << QString() << false;
+    QTest::newRow("dates-in-another-offset") << QStringLiteral("Anna Berg") << "America/New_York" << false;
+    QTest::newRow("renamed") << QStringLiteral("Anna Berg") << QStringLiteral("rename") << true;
+    QTest::newRow("narrower-cuts-the-sender")
+        << QString(60, QLatin1Char('W')) << QStringLiteral("width") << true;
+    QTest::newRow("right-to-left") << QStringLiteral("שלום עולם (host)") << QString() << false;
+    QTest::newRow("mixed-directions-narrower")
+        << QStringLiteral("abc שלום 123 مرحبا xyz ").repeated(3) << QStringLiteral("width") << true;
+    QTest::newRow("trailing-spaces") << QStringLiteral("Anna   ") << QString() << false;
+    QTest::newRow("tab-drawn-as-it-stands") << QStringLiteral("Anna\tBerg") << QString() << false;
+}
+
+// A note keeps its header's rows laid out between paints: each paint shaped the sender and the
+// dates again and measured the sender's cut. Drawn from what is kept, a row is pixel for pixel what
+// a fresh paint draws, in either direction; it is laid out again when its text or its room
+// changed, and only then.
+void tst_NoteFaces::keptHeaderRowsDrawnAsFresh()
+{
+    QFETCH(QString, sender);
+    QFETCH(QString, change);
+    QFETCH(bool, senderLaidOutAgain);
+    PinnedZone berlin("Europe/Berlin");
+    cTheme theme = plainTheme(QStringLiteral("Color"));
+    cNote note = quietNote();
+    everyRow(theme, note);
+    note.From = sender;
+    note.DateCreated = QStringLiteral("2026-12-01 10:00:00");
+    note.DateModified = QStringLiteral("2026-12-02 11:30:00");
+    note.Message = QStringLiteral("text");
+    int width = 400;
+    KeptText kept;
+    auto paint = [&](KeptText *from) {
+        QImage image(width, 90, QImage::Format_ARGB32_Premultiplied);
+        image.fill(QColor(250, 230, 120));
+        QPainter p(&image);
+        gNoteBuild_DrawText(p, theme, note, false, width, 40, from);
+        return image;
+    };
+    QCOMPARE(paint(&kept), paint(nullptr));
+    QVERIFY(kept.rows);
+    const std::shared_ptr<const QTextLayout> senderLayout = kept.rows->sender.layout();
+    QCOMPARE(!senderLayout, sender.contains(QLatin1Char('\t')));
+    const QString created = kept.rows->created.text();
+    QVERIFY(!created.isEmpty());
+
+    std::optional<PinnedZone> elsewhere;
+    if (change == QLatin1String("width"))
+        width = 150;
+    else if (change == QLatin1String("rename"))
+        note.From = QStringLiteral("Bea Lund");
+    else if (!change.isEmpty())
+        elsewhere.emplace(change.toLatin1());
+    QCOMPARE(paint(&kept), paint(nullptr));
+    QCOMPARE(kept.rows->sender.layout() != senderLayout, senderLaidOutAgain);
+    QCOMPARE(kept.rows->created.text() != created, !change.isEmpty() && change != QLatin1String("rename"));
 }
 
 void tst_NoteFaces::lockDrawnOverTheDot()
@@ -929,7 +994,7 @@ void tst_NoteFaces::heldBodyDrawnOnlyWhereItServes()
         QImage image(width, height + 40, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::white);
         QPainter g(&image);
-        KeptText kept{hold, {}};
+        KeptText kept{hold, {}, {}};
         gNoteBuild_DrawText(g, theme, note, false, width, height, &kept);
         return image;
     };
@@ -2377,6 +2442,7 @@ void tst_NoteFaces::preview()
     QImage empty(352, 120, QImage::Format_ARGB32_Premultiplied);
     empty.fill(Qt::transparent);
     QCOMPARE(render(), empty);
+    QCOMPARE(example.picture(1), empty);
     QCOMPARE(example.focusPolicy(), Qt::NoFocus);
     QVERIFY(example.testAttribute(Qt::WA_TransparentForMouseEvents));
 
@@ -2389,6 +2455,8 @@ void tst_NoteFaces::preview()
     QCOMPARE(qAlpha(upper.pixel(351, 60)), 255); // fills the whole canvas whatever the width
     QCOMPARE(qAlpha(upper.pixel(0, 0)), 0);
     QCOMPARE(example.windowImage.size(), QSize(352, 120));
+    // The picture the editor keeps is what the canvas paints.
+    QCOMPARE(example.picture(1), upper);
     theme.stickytype = QStringLiteral("Aqua");
     example.DoLoad(theme, note);
     QCOMPARE(render(), upper);
@@ -2402,6 +2470,7 @@ void tst_NoteFaces::preview()
 void tst_NoteFaces::previewAtThePixelRatio_data()
 {
     QTest::addColumn<double>("ratio");
+    QTest::newRow("at-1") << 1.0;
     QTest::newRow("at-1.25") << 1.25;
     QTest::newRow("at-1.5") << 1.5;
     QTest::newRow("at-2") << 2.0;
@@ -2430,6 +2499,10 @@ void tst_NoteFaces::previewAtThePixelRatio()
     QCOMPARE(example.windowImage.devicePixelRatio(), ratio);
     QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
     QCOMPARE(qAlpha(image.pixel(pixels.width() - 1, pixels.height() / 2)), 255);
+    // The picture the editor keeps for the canvas's paints: what the canvas paints, at the ratio.
+    const QImage picture = example.picture(ratio);
+    QCOMPARE(picture.devicePixelRatio(), ratio);
+    QCOMPARE(picture, image);
     // The rule under the header: whole rows of the screen's pixels, clear from edge to edge.
     const int rule = gNoteBuild_HeaderHeight(&theme, &note) - 10;
     for (int y = qRound(rule * ratio); y < std::max(qRound(rule * ratio) + 1, qRound((rule + 1) * ratio));

@@ -5,6 +5,7 @@
 #include "notes/faces/gNoteBuild.h"
 #include "notes/manager/zOrovGlobals.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFontDatabase>
@@ -36,6 +37,8 @@ private slots:
     void presetPressBuildsOnce();
     void previewRepaintsWhatItBuilt_data();
     void previewRepaintsWhatItBuilt();
+    void previewFollowsEachChange_data();
+    void previewFollowsEachChange();
     void fillKeepsPreviewHidden();
     void activationRebuildsOnce();
     void screenGrabbedOnlyWhenSurroundingsChange_data();
@@ -222,6 +225,60 @@ void tst_ThemePreview::previewRepaintsWhatItBuilt()
     QCOMPARE(shown(), after);
     QCOMPARE(editor->cvExample->windowImage.cacheKey() != face, faceBuilt);
     QCOMPARE(after != before, faceBuilt);
+}
+
+void tst_ThemePreview::previewFollowsEachChange_data()
+{
+    QTest::addColumn<QStringList>("steps"); // one after another, a build after each
+    QTest::newRow("transparency") << QStringList{QStringLiteral("transparency=35")};
+    QTest::newRow("transparency-and-back")
+        << QStringList{QStringLiteral("transparency=35"), QStringLiteral("transparency=0")};
+    QTest::newRow("shadow-then-font-size")
+        << QStringList{QStringLiteral("shadow"), QStringLiteral("fontsize=18"), QStringLiteral("shadow")};
+    QTest::newRow("type-then-transparency")
+        << QStringList{QStringLiteral("type=Paper"), QStringLiteral("transparency=50")};
+}
+
+// The preview reads again only the controls that changed since its last build: after each change
+// it shows the stored theme changed the same way, as a note window loads and draws it.
+void tst_ThemePreview::previewFollowsEachChange()
+{
+    QFETCH(QStringList, steps);
+    wThemeMod *editor = open(QStringLiteral("Aqua"));
+    QSignalSpy built(editor, &wThemeMod::exampleBuilt);
+    QVERIFY(built.wait(20000));
+    cTheme stored;
+    stored.Load(QStringLiteral("Blue"));
+    for (const QString &step : steps) {
+        const QString value = step.section(QLatin1Char('='), 1);
+        if (step.startsWith(QLatin1String("transparency="))) {
+            editor->slStickyTransparency->setValue(value.toInt());
+            stored.stickytransparancy = value.toInt();
+        } else if (step == QLatin1String("shadow")) {
+            editor->cbStickyShadow->click();
+            stored.stickyshadow = !stored.stickyshadow;
+        } else if (step.startsWith(QLatin1String("fontsize="))) {
+            editor->efBodyFontSize->setText(value);
+            stored.bodyfontsize = value.toInt();
+        } else if (step.startsWith(QLatin1String("type="))) {
+            editor->pmStickyType->setCurrentIndex(editor->pmStickyType->findText(value));
+            stored.stickytype = value;
+        }
+        editor->buildExampleNow();
+        QImage shown(352, 120, QImage::Format_ARGB32_Premultiplied);
+        shown.fill(Qt::transparent);
+        editor->cvExample->render(&shown, QPoint(), QRegion(), QWidget::DrawChildren);
+        cTheme expected = stored;
+        expected.applyLoadRules();
+        QImage reference(352, 120, QImage::Format_ARGB32_Premultiplied);
+        reference.fill(Qt::transparent);
+        {
+            QPainter g(&reference);
+            g.drawImage(0, 0, gNoteBuild::gNoteBuild_Window(expected, *editor->exampleNote, 352, 120));
+            gNoteBuild::gNoteBuild_DrawText(g, expected, *editor->exampleNote, true, 352);
+        }
+        QVERIFY2(shown == reference, qPrintable(step));
+    }
 }
 
 void tst_ThemePreview::fillKeepsPreviewHidden()

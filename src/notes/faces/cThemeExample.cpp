@@ -34,11 +34,38 @@ void cThemeExample::DoDraw(QPainter &g)
     // In the pixels of what it is drawn on (a screen's, or a picture the canvas is rendered
     // into), at its pixel ratio: sharp on a screen of any scale.
     const QPaintDevice *target = g.paintEngine() ? g.paintEngine()->paintDevice() : nullptr;
-    const double ratio = target ? target->devicePixelRatio() : devicePixelRatioF();
+    if (!buildWindow(target ? target->devicePixelRatio() : devicePixelRatioF()))
+        return; // a note without a theme has nothing to be drawn on
+    g.drawImage(0, 0, windowImage);
+    drawText(g);
+}
+
+QImage cThemeExample::picture(double ratio)
+{
     const QSize pixels = gNoteBuild::gNoteBuild_ScaledSize(width(), height(), ratio);
+    if (buildWindow(ratio) && windowImage.format() == QImage::Format_ARGB32_Premultiplied &&
+        windowImage.size() == pixels) {
+        // The window image is the picture's every pixel: the text goes straight onto a copy of it.
+        QImage shown = windowImage.copy();
+        shown.setDevicePixelRatio(ratio);
+        QPainter g(&shown);
+        drawText(g);
+        return shown;
+    }
+    QImage shown(pixels, QImage::Format_ARGB32_Premultiplied);
+    shown.setDevicePixelRatio(ratio);
+    shown.fill(Qt::transparent);
+    QPainter g(&shown);
+    DoDraw(g);
+    return shown;
+}
+
+bool cThemeExample::buildWindow(double ratio)
+{
     windowImage = QImage();
     if (!theme)
-        return; // a note without a theme has nothing to be drawn on
+        return false;
+    const QSize pixels = gNoteBuild::gNoteBuild_ScaledSize(width(), height(), ratio);
     // The preview shows an "Empty" note as it looks while the pointer is away from it.
     cNote sample;
     if (note) {
@@ -49,7 +76,11 @@ void cThemeExample::DoDraw(QPainter &g)
     }
     windowImage =
         gNoteBuild::gNoteBuild_Window(*theme, sample, pixels.width(), pixels.height(), ratio, false);
-    g.drawImage(0, 0, windowImage);
+    return true;
+}
+
+void cThemeExample::drawText(QPainter &g)
+{
     if (note)
-        gNoteBuild::gNoteBuild_DrawText(g, *theme, *note, true, width(), -1, &m_kept);
+        gNoteBuild::gNoteBuild_DrawText(g, *theme, *note, true, width(), height(), &m_kept);
 }

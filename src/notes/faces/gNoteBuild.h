@@ -149,12 +149,18 @@ struct HeaderDates
     int room = -1;
     int zoneOffset = 0;
 };
-// What a note keeps of its text between paints: the body laid out for its height and the header's
-// dates. Drawing from it makes again only what no longer serves, and keeps that.
+// The header's rows (the sender, the dates) as laid out for drawing: a row is shaped again only
+// when its text or its font changed, and the sender's cut to its room measured again only when the
+// sender, the font or the room changed. GUI thread only.
+struct HeaderRows;
+// What a note keeps of its text between paints: the body laid out for its height, the header's
+// dates and its laid-out rows. Drawing from it makes again only what no longer serves, and keeps
+// that.
 struct KeptText
 {
     BodyHold body;
     HeaderDates dates;
+    std::shared_ptr<HeaderRows> rows; // null until the first paint
 };
 void gNoteBuild_DrawText(QPainter &g, const cTheme &theme, const cNote &note, bool alarming, int width = -1,
                          int bodyHeight = -1, KeptText *kept = nullptr);

@@ -10,6 +10,7 @@
 #include "common/gWindow.h"
 #include "common/gXml.h"
 #include "notes/faces/gNoteBuild_p.h"
+#include "notes/faces/gNoteBuild_rows.h"
 #include "notes/stores/cNote.h"
 #include "notes/stores/cTheme.h"
 
@@ -449,6 +450,12 @@ int dateRoom(const cTheme &theme, int width)
     return width - (theme.headericonshow ? 30 : 10) - kDateRightMargin;
 }
 
+// The room the sender row has on a face of a width.
+int senderRoom(const cTheme &theme, int width)
+{
+    return width - (theme.headericonshow ? 30 : 10) + 10;
+}
+
 // The header's rows placed for a width with the given fonts of the sender row and the date rows;
 // without fonts only the rows' places, none of their texts measured.
 HeaderLayout layoutWith(const cTheme &theme, const cNote &note, int width, const QFont *senderFont,
@@ -456,15 +463,14 @@ HeaderLayout layoutWith(const cTheme &theme, const cNote &note, int width, const
 {
     HeaderLayout layout;
     layout.x0 = theme.headericonshow ? 30 : 10;
-    const int x0 = layout.x0;
     int y = 8;
     if (headerShows(theme, note)) {
         if (senderShown(theme, note)) {
             y += 14;
             layout.senderBaseline = y;
             if (senderFont)
-                layout.senderChars =
-                    detail::maxCharInWidth(width - x0 + 10, note.senderLine().left(200), *senderFont);
+                layout.senderChars = detail::maxCharInWidth(senderRoom(theme, width),
+                                                            note.senderLine().left(200), *senderFont);
             y += 2;
         }
         if (createdShown(theme, note)) {
@@ -497,42 +503,37 @@ HeaderLayout layoutWith(const cTheme &theme, const cNote &note, int width, const
     return layout;
 }
 
-// One header row from its place on, read in its own direction.
-void drawRow(QPainter &g, const QPointF &at, const QString &text)
-{
-    const bool rightToLeft = text.isRightToLeft();
-    if (rightToLeft)
-        g.setLayoutDirection(Qt::RightToLeft);
-    g.drawText(at, text);
-    if (rightToLeft)
-        g.setLayoutDirection(Qt::LeftToRight);
-}
-
-// The header and body drawn with what look holds, from the body laid out as body.
+// The header and body drawn with what look holds, from the body laid out as body; the header's
+// rows from rows where the note keeps them laid out.
 void drawWith(QPainter &g, const cTheme &theme, const cNote &note, int width, const detail::TextLook &look,
-              const BodyLayout &body)
+              const BodyLayout &body, const HeaderRows *rows = nullptr)
 {
-    // The rows' places only: the dates' texts come with look.
-    const HeaderLayout layout = layoutWith(theme, note, width, &look.sender, nullptr);
+    // The rows' places only: the dates' texts come with look, the sender's cut with rows.
+    const HeaderLayout layout = layoutWith(theme, note, width, rows ? nullptr : &look.sender, nullptr);
     const int x0 = layout.x0;
     g.save();
     g.setLayoutDirection(Qt::LeftToRight);
-    if (layout.senderBaseline >= 0) {
-        // One line only: the cut text never runs over the date rows below it.
-        g.setFont(look.sender);
-        g.setPen(theme.headerrecipientcolor);
-        drawRow(g, QPointF(x0, layout.senderBaseline), note.senderLine().left(200).left(layout.senderChars));
-    }
-    if (layout.createdBaseline >= 0) {
-        g.setFont(look.small);
-        g.setPen(theme.headerdatecreatedcolor);
-        drawRow(g, QPointF(x0, layout.createdBaseline), look.created);
-    }
-    if (layout.modifiedBaseline >= 0) {
-        g.setFont(look.small);
-        g.setPen(theme.headerdatemodifiedcolor);
-        drawRow(g, QPointF(x0, layout.modifiedBaseline), look.modified);
-    }
+    const auto row = [&](int baseline, const QColor &colour, const QFont &font, const QString &text,
+                         const HeaderRows::Row *kept) {
+        g.setPen(colour);
+        if (kept) {
+            kept->draw(g, QPointF(x0, baseline));
+            return;
+        }
+        g.setFont(font);
+        detail::drawRow(g, QPointF(x0, baseline), text);
+    };
+    // The sender on one line only: the cut text never runs over the date rows below it.
+    if (layout.senderBaseline >= 0)
+        row(layout.senderBaseline, theme.headerrecipientcolor, look.sender,
+            rows ? QString() : note.senderLine().left(200).left(layout.senderChars),
+            rows ? &rows->sender : nullptr);
+    if (layout.createdBaseline >= 0)
+        row(layout.createdBaseline, theme.headerdatecreatedcolor, look.small, look.created,
+            rows ? &rows->created : nullptr);
+    if (layout.modifiedBaseline >= 0)
+        row(layout.modifiedBaseline, theme.headerdatemodifiedcolor, look.small, look.modified,
+            rows ? &rows->modified : nullptr);
     if (layout.alarmTop >= 0) {
         detail::drawPicture(g, x0 - 7, layout.alarmTop, look.alarmBlack);
         detail::drawPicture(g, x0 - 6, layout.alarmTop, look.alarmWhite);
@@ -655,9 +656,17 @@ void gNoteBuild_DrawText(QPainter &g, const cTheme &theme, const cNote &note, bo
     auto body = bodyLayout(theme, note, width - 20, bodyHeight, kept ? kept->body : BodyHold());
     const detail::TextLook look =
         detail::textLook(theme, note, alarming, width, kept ? &kept->dates : nullptr);
-    drawWith(g, theme, note, width, look, *body);
-    if (kept)
-        kept->body = std::move(body);
+    if (!kept) {
+        drawWith(g, theme, note, width, look, *body);
+        return;
+    }
+    if (!kept->rows)
+        kept->rows = std::make_shared<HeaderRows>();
+    kept->rows->keep(headerShows(theme, note) && senderShown(theme, note) ? note.senderLine().left(200)
+                                                                          : QString(),
+                     senderRoom(theme, width), look);
+    drawWith(g, theme, note, width, look, *body, kept->rows.get());
+    kept->body = std::move(body);
 }
 
 const HeaderDates &gNoteBuild_HeaderDates(HeaderDates &kept, const cTheme &theme, const cNote &note,
