@@ -183,7 +183,7 @@ void cNotes::elementChanging(pugi::xml_node element)
 
 void cNotes::formChanging(pugi::xml_node element)
 {
-    cNotesDetail::forgetForm(element);
+    cNotesDetail::formChanging(element);
 }
 
 void cNotes::forgetSavedText()
