@@ -1892,6 +1892,9 @@ void tst_NoteStore::otherVersionKeptOnlyForWhatTheFileLacks_data()
     QTest::newRow("removed-there-read-unchanged-removed-here")
         << second + third << firstRemoved << "change 2 place, unwritten" << 1 << thirdIn << none << one
         << none << false << QStringList{"1000000000002:", "1000000000003:"};
+    QTest::newRow("removed-there-removed-here-after-another-store-closed")
+        << second + third << firstRemoved << "another store closed, unwritten" << 1 << thirdIn << none << one
+        << none << false << QStringList{"1000000000002:", "1000000000003:"};
     QTest::newRow("same-identifier-made-here-both-kept")
         << first + second + noteElement("1000000000005", " files=\"made there\"") << QByteArray() << "make 5"
         << 1 << QStringList{"1000000000005"} << none << none << none << false
@@ -1939,6 +1942,11 @@ void tst_NoteStore::otherVersionKeptOnlyForWhatTheFileLacks()
     if (here.startsWith("change 2 place")) {
         store.GetNote(QStringLiteral("1000000000002"))->Coordinates = QStringLiteral("30,50,180,86");
         store.GetNote(QStringLiteral("1000000000002"))->Save();
+    }
+    if (here.startsWith("another store closed")) {
+        // A second store of the same file, opened and closed: the forms known here stay.
+        cNotes other;
+        QVERIFY(other.Load().ok());
     }
     if (here.endsWith("unwritten")) {
         // Their version comes at the first write after the change.

@@ -244,9 +244,11 @@ void cNotesDetail::forgetForm(pugi::xml_node element)
     knownForms().remove(element.internal_object());
 }
 
-void cNotesDetail::forgetForms()
+void cNotesDetail::forgetForms(pugi::xml_node notes)
 {
-    knownForms().clear();
+    QHash<const void *, KnownForm> &forms = knownForms();
+    for (pugi::xml_node child = notes.first_child(); child && !forms.isEmpty(); child = child.next_sibling())
+        forms.remove(child.internal_object());
 }
 
 namespace {
