@@ -1865,6 +1865,12 @@ void tst_NoteStore::otherVersionKeptOnlyForWhatTheFileLacks_data()
     QTest::newRow("a-note-changed-there-and-here-kept")
         << firstThere + second + third << QByteArray() << "change 1" << 1 << thirdIn << none << none << one
         << true << QStringList{"1000000000001:changed here", "1000000000002:", "1000000000003:"};
+    // Changed here and not yet written when their version comes: the form read is what the change
+    // is told by, also after a second change.
+    QTest::newRow("changed-twice-here-unwritten-and-there-kept")
+        << firstThere + second + third << QByteArray() << "change 1 twice, unwritten" << 1 << thirdIn << none
+        << none << one << true
+        << QStringList{"1000000000001:changed here", "1000000000002:", "1000000000003:"};
     QTest::newRow("the-same-conflict-again-kept-once")
         << firstThere + second << QByteArray() << "change 1" << 2 << none << none << none << one << true
         << QStringList{"1000000000001:changed here", "1000000000002:"};
@@ -1880,6 +1886,15 @@ void tst_NoteStore::otherVersionKeptOnlyForWhatTheFileLacks_data()
     QTest::newRow("removed-there-changed-here-stays")
         << second << firstRemoved << "change 1" << 1 << none << none << none << none << false
         << QStringList{"1000000000001:changed here", "1000000000002:"};
+    QTest::newRow("removed-there-changed-here-unwritten-stays")
+        << second << firstRemoved << "change 1 twice, unwritten" << 1 << none << none << none << none << false
+        << QStringList{"1000000000001:changed here", "1000000000002:"};
+    QTest::newRow("removed-there-read-unchanged-removed-here")
+        << second + third << firstRemoved << "change 2 place, unwritten" << 1 << thirdIn << none << one
+        << none << false << QStringList{"1000000000002:", "1000000000003:"};
+    QTest::newRow("removed-there-removed-here-after-another-store-closed")
+        << second + third << firstRemoved << "another store closed, unwritten" << 1 << thirdIn << none << one
+        << none << false << QStringList{"1000000000002:", "1000000000003:"};
     QTest::newRow("same-identifier-made-here-both-kept")
         << first + second + noteElement("1000000000005", " files=\"made there\"") << QByteArray() << "make 5"
         << 1 << QStringList{"1000000000005"} << none << none << none << false
@@ -1916,11 +1931,26 @@ void tst_NoteStore::otherVersionKeptOnlyForWhatTheFileLacks()
     QVERIFY(store.Load().ok());
     if (here == "remove 2")
         QVERIFY(store.DeleteNote(QStringLiteral("1000000000002")).ok());
-    if (here == "change 1") {
+    if (here.startsWith("change 1")) {
+        if (here.contains("twice")) {
+            store.GetNote(QStringLiteral("1000000000001"))->Files = QStringLiteral("changed first");
+            store.GetNote(QStringLiteral("1000000000001"))->Save();
+        }
         store.GetNote(QStringLiteral("1000000000001"))->Files = QStringLiteral("changed here");
         store.GetNote(QStringLiteral("1000000000001"))->Save();
     }
-    if (here == "make 5") {
+    if (here.startsWith("change 2 place")) {
+        store.GetNote(QStringLiteral("1000000000002"))->Coordinates = QStringLiteral("30,50,180,86");
+        store.GetNote(QStringLiteral("1000000000002"))->Save();
+    }
+    if (here.startsWith("another store closed")) {
+        // A second store of the same file, opened and closed: the forms known here stay.
+        cNotes other;
+        QVERIFY(other.Load().ok());
+    }
+    if (here.endsWith("unwritten")) {
+        // Their version comes at the first write after the change.
+    } else if (here == "make 5") {
         // Made here in the same second as one there, and not yet written.
         cNote made;
         made.ID = QStringLiteral("1000000000005");

@@ -256,14 +256,16 @@ public:
         if (std::strcmp(attribute.value(), bytes.constData()) == 0)
             return;
         // A value written where none was read (a new note saved whole for the first time) is no
-        // change of the note's form.
-        m_formChanged = m_formChanged || (std::strcmp(attribute.name(), "coordinates") != 0 &&
-                                          !(cNote::readsAsMissing(attribute.name(), attribute.value()) &&
-                                            cNote::readsAsMissing(attribute.name(), bytes.constData())));
+        // change of the note's form. The store is told before the first change, while the element
+        // still has the form it had.
+        if (!m_formChanged && std::strcmp(attribute.name(), "coordinates") != 0 &&
+            !(cNote::readsAsMissing(attribute.name(), attribute.value()) &&
+              cNote::readsAsMissing(attribute.name(), bytes.constData()))) {
+            m_formChanged = true;
+            cNotes::formChanging(m_element);
+        }
         attribute.set_value(bytes.constData(), size_t(bytes.size()));
     }
-    // Whether anything but the place and size was written anew (cNotes::formChanging).
-    bool formChanged() const { return m_formChanged; }
 
 private:
     pugi::xml_attribute following() const
@@ -466,11 +468,8 @@ void cNote::WriteStoredForm(pugi::xml_node element, StoredForm form) const
     writer.set("onserver", gXml::gXmlFromBoolean(OnServer));
     writer.set("isnew", gXml::gXmlFromBoolean(IsNew));
     writer.setText("theme", Theme);
-    if (form == StoredForm::NewNote) {
-        if (writer.formChanged())
-            cNotes::formChanging(element);
+    if (form == StoredForm::NewNote)
         return;
-    }
     writer.setText("files", Files);
     writer.set("manual", gXml::gXmlFromBoolean(Manual));
     if (Manual) {
@@ -498,8 +497,6 @@ void cNote::WriteStoredForm(pugi::xml_node element, StoredForm form) const
         writer.setText("fromaddress", FromAddress);
     if (!FromHost.isEmpty())
         writer.setText("fromhost", FromHost);
-    if (writer.formChanged())
-        cNotes::formChanging(element);
 }
 
 QString cNote::senderLine() const

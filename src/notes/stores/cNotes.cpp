@@ -172,7 +172,7 @@ cNotes::~cNotes()
 {
     forgetSavedText();
     unbindAll();
-    cNotesDetail::forgetForms(); // its elements go with it
+    cNotesDetail::forgetForms(Notes); // its elements go with it
 }
 
 void cNotes::elementChanging(pugi::xml_node element)
@@ -183,7 +183,7 @@ void cNotes::elementChanging(pugi::xml_node element)
 
 void cNotes::formChanging(pugi::xml_node element)
 {
-    cNotesDetail::forgetForm(element);
+    cNotesDetail::formChanging(element);
 }
 
 void cNotes::forgetSavedText()
@@ -371,7 +371,7 @@ bool cNotes::adoptDocument(std::unique_ptr<pugi::xml_document> doc)
 {
     forgetSavedText();
     forgetAllRecords();
-    cNotesDetail::forgetForms(); // the elements of the document that goes
+    cNotesDetail::forgetForms(Notes); // the elements of the document that goes
     Doc = std::move(doc);
     Root = Doc->document_element();
     Notes = pugi::xml_node();
@@ -425,10 +425,10 @@ StoreResult cNotes::Load(bool welcomeNotes)
         // An unreadable file is never written over; the note manager sets it aside.
         forgetSavedText();
         forgetAllRecords();
+        cNotesDetail::forgetForms(Notes);
         Root = pugi::xml_node();
         Notes = pugi::xml_node();
         Doc.reset();
-        cNotesDetail::forgetForms();
         m_readFailed = true;
         m_onDisk = OnDisk();
         forgetMergeState();

@@ -141,8 +141,8 @@ public:
     // Called before an element of some store is written to: a change to an element that was there
     // at its store's last save has the next save make the whole text anew.
     static void elementChanging(pugi::xml_node element);
-    // Called when an element of some store was written to in more than its place and size: the
-    // form the merge with other versions knows of it is made anew.
+    // Called when an element of some store is about to be written to in more than its place and size
+    // (before the first such write): the form the merge with other versions knows of it is made anew.
     static void formChanging(pugi::xml_node element);
 
     // What can be read of a damaged notes file: a notes file holding the notes that were whole
@@ -348,10 +348,11 @@ private:
     void rememberWritten();
     void nameMerged(quint64 version);
 
-    // The forms of the notes: every note, or those whose forms the histories lack (made or changed
-    // since the last write).
-    Forms currentForms() const;
-    Forms pendingForms() const;
+    // The forms of the notes whose forms the histories lack (made or changed since the last write).
+    Forms pendingForms();
+    // The history of the note of this key, made now where the note is element, read from the file
+    // (cNotesDetail::knowAsRead); none where the note was never in the file.
+    History *historyOf(const QByteArray &key, pugi::xml_node element);
     // The histories hold every note's form as it is (cNotesDetail::markHeld).
     void markAllHeld() const;
     void forgetMergeState();

@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QtEndian>
 
 #include <openssl/evp.h>
@@ -158,8 +159,12 @@ namespace {
 
 struct KnownForm
 {
-    quint64 form = 0;
+    quint64 form = 0;  // 0: not digested yet
     bool held = false; // the store's history holds it
+    // Read from the file, and its history not made yet: the history is the form it had then (asRead,
+    // digested just before its first change; 0 while it has none, when it is the form it has).
+    bool read = false;
+    quint64 asRead = 0;
 };
 
 QHash<const void *, KnownForm> &knownForms()
@@ -174,10 +179,14 @@ QHash<const void *, KnownForm> &knownForms()
 quint64 cNotesDetail::ownForm(pugi::xml_node element)
 {
     QHash<const void *, KnownForm> &forms = knownForms();
-    if (const auto known = forms.constFind(element.internal_object()); known != forms.cend())
+    const auto known = forms.find(element.internal_object());
+    if (known != forms.end() && known->form != 0)
         return known->form;
     const quint64 form = noteForm(element);
-    forms.insert(element.internal_object(), {form, false});
+    if (known != forms.end())
+        known->form = form;
+    else
+        forms.insert(element.internal_object(), {form, false});
     return form;
 }
 
@@ -197,14 +206,49 @@ void cNotesDetail::markHeld(pugi::xml_node element)
     knownForms()[element.internal_object()].held = true;
 }
 
+void cNotesDetail::knowAsRead(pugi::xml_node element)
+{
+    knownForms().insert(element.internal_object(), {0, true, true, 0});
+}
+
+void cNotesDetail::formChanging(pugi::xml_node element)
+{
+    QHash<const void *, KnownForm> &forms = knownForms();
+    const auto known = forms.find(element.internal_object());
+    if (known == forms.end())
+        return;
+    if (!known->read) {
+        forms.erase(known);
+        return;
+    }
+    // The form as read is still the element's: the last moment to know it.
+    if (known->asRead == 0)
+        known->asRead = known->form != 0 ? known->form : noteForm(element);
+    known->form = 0;
+    known->held = false;
+}
+
+bool cNotesDetail::takeFormAsRead(pugi::xml_node element, quint64 &form)
+{
+    const auto known = knownForms().find(element.internal_object());
+    if (known == knownForms().end() || !known->read)
+        return false;
+    form = known->asRead != 0 ? known->asRead : ownForm(element);
+    known->read = false;
+    known->asRead = 0;
+    return true;
+}
+
 void cNotesDetail::forgetForm(pugi::xml_node element)
 {
     knownForms().remove(element.internal_object());
 }
 
-void cNotesDetail::forgetForms()
+void cNotesDetail::forgetForms(pugi::xml_node notes)
 {
-    knownForms().clear();
+    QHash<const void *, KnownForm> &forms = knownForms();
+    for (pugi::xml_node child = notes.first_child(); child && !forms.isEmpty(); child = child.next_sibling())
+        forms.remove(child.internal_object());
 }
 
 namespace {
@@ -331,30 +375,32 @@ void cNotes::History::keepBehind(quint64 form, quint32 write)
     forms[1] = {form, write};
 }
 
-cNotes::Forms cNotes::currentForms() const
-{
-    Forms forms;
-    if (!Notes)
-        return forms;
-    forms.reserve(NoteArray.size());
-    for (pugi::xml_node child = Notes.first_child(); child; child = child.next_sibling()) {
-        if (child.type() == pugi::node_element)
-            forms.insert(mergeKey(child), cNotesDetail::ownForm(child));
-    }
-    return forms;
-}
-
-cNotes::Forms cNotes::pendingForms() const
+cNotes::Forms cNotes::pendingForms()
 {
     // A look-up a note: of thousands, only those made or changed since are digested.
     Forms forms;
     if (!Notes)
         return forms;
     for (pugi::xml_node child = Notes.first_child(); child; child = child.next_sibling()) {
-        if (child.type() == pugi::node_element && !cNotesDetail::formHeld(child))
-            forms.insert(mergeKey(child), cNotesDetail::ownForm(child));
+        if (child.type() != pugi::node_element || cNotesDetail::formHeld(child))
+            continue;
+        const QByteArray key = mergeKey(child);
+        historyOf(key, child); // the form as read goes behind the one written now
+        forms.insert(key, cNotesDetail::ownForm(child));
     }
     return forms;
+}
+
+cNotes::History *cNotes::historyOf(const QByteArray &key, pugi::xml_node element)
+{
+    quint64 asRead = 0;
+    if (element && cNotesDetail::takeFormAsRead(element, asRead)) {
+        // Two notes of one key (an old file): the history holds the first one's.
+        if (const auto made = m_histories.constFind(key); made == m_histories.cend())
+            m_histories[key].push(asRead, 0);
+    }
+    const auto history = m_histories.find(key);
+    return history == m_histories.end() ? nullptr : &history.value();
 }
 
 void cNotes::forgetMergeState()
@@ -373,15 +419,28 @@ void cNotes::agreeOnRead()
     // next write (a version this store wrote itself names nothing).
     if (const quint64 version = versionOf(Root); version != 0 && !m_written.contains(version))
         nameMerged(version);
-    const Forms forms = currentForms();
-    m_histories.reserve(forms.size());
-    for (auto it = forms.cbegin(); it != forms.cend(); ++it)
-        m_histories[it.key()].push(it.value(), 0);
-    markAllHeld();
+    // Each note's history is the form it has now: digested when first needed (a change, a removal, a
+    // merge), most never.
+    if (Notes) {
+        for (pugi::xml_node child = Notes.first_child(); child; child = child.next_sibling()) {
+            if (child.type() == pugi::node_element)
+                cNotesDetail::knowAsRead(child);
+        }
+    }
     // The removals the file names are this store's from now on, whoever wrote them.
-    forEachEntry(Root, kRemovalsName, "removed", [this, &forms](pugi::xml_node entry) {
+    QSet<QByteArray> keys; // of the notes here, made only where the file names removals
+    bool keysMade = false;
+    forEachEntry(Root, kRemovalsName, "removed", [this, &keys, &keysMade](pugi::xml_node entry) {
+        if (!keysMade && Notes) {
+            keysMade = true;
+            keys.reserve(NoteArray.size());
+            for (pugi::xml_node child = Notes.first_child(); child; child = child.next_sibling()) {
+                if (child.type() == pugi::node_element)
+                    keys.insert(mergeKey(child));
+            }
+        }
         const QByteArray key = entryKey(entry);
-        if (key.isEmpty() || forms.contains(key))
+        if (key.isEmpty() || keys.contains(key))
             return;
         Removal &removal = m_removals[key];
         removal = {QString::fromUtf8(entry.attribute("id").value()),
@@ -530,13 +589,12 @@ void cNotes::rememberRemoved(const cNote &record, qint64 when)
         return;
     const QByteArray key = mergeKey(record.Note);
     m_overruled.remove(key);
-    const auto history = m_histories.find(key);
-    if (history == m_histories.end())
+    const History *history = historyOf(key, record.Note);
+    if (!history)
         return; // never in the file: no other version holds it
-    Removal removal{record.ID, record.Origin, history.value(),
-                    when ? when : QDateTime::currentMSecsSinceEpoch()};
+    Removal removal{record.ID, record.Origin, *history, when ? when : QDateTime::currentMSecsSinceEpoch()};
     removal.history.push(cNotesDetail::ownForm(record.Note), History::kNotWritten);
-    m_histories.erase(history);
+    m_histories.remove(key);
     m_removals.insert(key, std::move(removal));
     m_removalsChanged = true;
 }

@@ -141,9 +141,10 @@ void cNotes::planTheirNote(MergePlan &plan, pugi::xml_node theirs, const QByteAr
         plan.idsHere.remove(ourId);
         plan.idsHere.insert(folded, record);
     }
-    if (form == ownForm(record->Note))
+    if (form == ownForm(record->Note)) {
+        historyOf(key, record->Note); // the form as read, before theirs goes in front of it
         plan.agree.emplace_back(key, form);
-    else
+    } else
         planChanged(plan, record, theirs, key, form, lists);
 }
 
@@ -178,9 +179,8 @@ void cNotes::planNewThere(MergePlan &plan, pugi::xml_node theirs, const QByteArr
 void cNotes::planChanged(MergePlan &plan, const std::shared_ptr<cNote> &record, pugi::xml_node theirs,
                          const QByteArray &key, quint64 form, const TheirLists &lists)
 {
+    const History *known = historyOf(key, record->Note);
     const quint64 ours = ownForm(record->Note);
-    const auto history = m_histories.constFind(key);
-    const History *known = history != m_histories.cend() ? &history.value() : nullptr;
     if (known && known->heldBefore(form))
         return; // a form this store moved on from: made before its maker saw this store's
     // Whether their maker had seen the form here: then theirs came after it (a change there, or a
@@ -218,9 +218,11 @@ void cNotes::planOursGone(MergePlan &plan, const TheirLists &lists)
         if (plan.theirKeys.contains(it.key()) || !it->more.empty())
             continue;
         const auto removed = lists.removed.constFind(it.key());
-        const auto history = m_histories.constFind(it.key());
-        if (removed == lists.removed.cend() || history == m_histories.cend() ||
-            history->newest() != ownForm(it->record->Note) || history->forms.front().write > lists.merged)
+        if (removed == lists.removed.cend())
+            continue;
+        const History *history = historyOf(it.key(), it->record->Note);
+        if (!history || history->newest() != ownForm(it->record->Note) ||
+            history->forms.front().write > lists.merged)
             continue;
         plan.toRemove.emplace_back(it->record, removed.value());
     }

@@ -44,8 +44,8 @@ size_t fileBytesHash(QByteArrayView bytes);
 // digest, the same on every computer, so that two programs can name a form to each other.
 quint64 noteForm(pugi::xml_node element);
 // The same for an element of a store's own document, kept from one call to the next until the
-// element changes in more than its place (cNotes::formChanging) or leaves its document (forgetForm,
-// forgetForms when a whole document goes): a save of thousands of notes looks at the few that changed.
+// element changes in more than its place (formChanging) or leaves its document (forgetForm,
+// forgetForms when a store's notes go): a save of thousands of notes looks at the few that changed.
 quint64 ownForm(pugi::xml_node element);
 // Its form, which its store's history holds now (taken from another version).
 void knowForm(pugi::xml_node element, quint64 form);
@@ -53,8 +53,18 @@ void knowForm(pugi::xml_node element, quint64 form);
 // ones a write makes known.
 bool formHeld(pugi::xml_node element);
 void markHeld(pugi::xml_node element);
+// Read from the file: its store's history of it is the form it has, not digested until asked for
+// (takeFormAsRead), or until just before its first change (formChanging), so a load of thousands of
+// notes digests none.
+void knowAsRead(pugi::xml_node element);
+// Before the element is written to in more than its place: its form as read is kept where its
+// history is not made yet, and the form it has is made anew at the next ownForm.
+void formChanging(pugi::xml_node element);
+// Its form as read, where its history is not made yet: the caller makes it now.
+bool takeFormAsRead(pugi::xml_node element, quint64 &form);
 void forgetForm(pugi::xml_node element);
-void forgetForms();
+// The notes under this notes element go (their document, or the store): other stores' stay.
+void forgetForms(pugi::xml_node notes);
 // How two versions know a note: by its birth (drawn at random when this program first writes a note
 // it made, so two notes made in one second on two computers are two notes), else its identifier,
 // letter case folded, and for a server-numbered one (beginning with "0") the origin it came from, as

@@ -189,7 +189,7 @@ StoreResult cNotes::DeleteAllNotes()
     if (!Root)
         return StoreResult::of(StoreResult::Status::Skipped, File, QStringLiteral("cNotes/DeleteAllNotes"));
     forgetSavedText();
-    cNotesDetail::forgetForms();
+    cNotesDetail::forgetForms(Notes);
     Root.remove_child(Notes);
     Notes = gXml::gXmlAppendElement(Root, QStringLiteral("notes"));
     const StoreResult saved = Save();
