@@ -1033,13 +1033,14 @@ void tst_NoteFaces::windowImageInOnePassAsComposed_data()
         const char *type, *changes;
     } cases[] = {
         {"Aqua", "|light=0|light=1;border|light=2;border|light=3|light=4;border|torn|torn;dots|dots|"
-                 "border;see-through-border|collapsed|collapsed;light=1"},
+                 "border;see-through-border|collapsed|collapsed;light=1|light=1;torn|light=4;torn"},
         {"Bevel", "|transparency=90|dots|collapsed"},
         {"Border", "transparency=-40|transparency=45|transparency=45;border|light=0;border|light=3|"
-                   "light=3;transparency=-100|collapsed"},
+                   "light=3;transparency=-100|light=2;transparency=30|light=4;transparency=-40;border|"
+                   "collapsed"},
         {"Button", "|dots|collapsed"},
         {"Candy", "transparency=30|transparency=60|see-through-colour|collapsed"},
-        {"Color", "|light=2|light=4|collapsed"},
+        {"Color", "|light=2|light=4|light=0|light=3|collapsed"},
         {"Emboss", "|dots"},
         {"Empty", "|hovered|dots;hovered|dots"},
         {"Glass", "|dots|collapsed"},

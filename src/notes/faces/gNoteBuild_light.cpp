@@ -381,18 +381,36 @@ __attribute__((target("avx2"), always_inline)) inline __m256i litOver(__m256i c,
     return _mm256_add_epi32(c, _mm256_packus_epi16(low, high));
 }
 
+// Opaque pixels times an opacity (at 16 bits a channel), as timesOpacity: each channel x a / 255
+// rounded down, the alpha the opacity.
+__attribute__((target("avx2"), always_inline)) inline __m256i timesOne(__m256i c, __m256i opacity)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i by255 = _mm256_set1_epi16(short(0x8081));
+    const auto times = [&](__m256i channels) __attribute__((always_inline, target("avx2")))
+    {
+        return _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_mullo_epi16(channels, opacity), by255), 7);
+    };
+    c = _mm256_or_si256(c, _mm256_set1_epi32(int(0xff000000u))); // taken as opaque, as timesOpacity does
+    return _mm256_packus_epi16(times(_mm256_unpacklo_epi8(c, zero)), times(_mm256_unpackhi_epi8(c, zero)));
+}
+
 // The light's pixels from[x0..x1) laid over one colour, eight a step on processors with AVX2
-// (picked at run time). Answers where it stopped.
-__attribute__((target("avx2"))) int litWide(QRgb *row, const QRgb *from, int x0, int x1, QRgb under)
+// (picked at run time), made see-through by an opacity below 255. Answers where it stopped.
+__attribute__((target("avx2"))) int litWide(QRgb *row, const QRgb *from, int x0, int x1, QRgb under,
+                                            uint opacity)
 {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i colour = _mm256_set1_epi32(int(under));
     const __m256i colourLow = _mm256_unpacklo_epi8(colour, zero),
                   colourHigh = _mm256_unpackhi_epi8(colour, zero);
+    const __m256i seeThrough = _mm256_set1_epi16(short(opacity));
     int x = x0;
     for (; x + 8 <= x1; x += 8) {
         const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(from + x));
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(row + x), litOver(c, colourLow, colourHigh));
+        const __m256i lit = litOver(c, colourLow, colourHigh);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(row + x),
+                            opacity == 255 ? lit : timesOne(lit, seeThrough));
     }
     return x;
 }
@@ -400,12 +418,13 @@ __attribute__((target("avx2"))) int litWide(QRgb *row, const QRgb *from, int x0,
 // The same for a white light kept as its alphas alone (a quarter of the memory read): pixel x's
 // alpha is alpha[x - shift].
 __attribute__((target("avx2"))) int litWideWhite(QRgb *row, const uchar *alpha, int shift, int x0, int x1,
-                                                 QRgb under)
+                                                 QRgb under, uint opacity)
 {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i colour = _mm256_set1_epi32(int(under));
     const __m256i colourLow = _mm256_unpacklo_epi8(colour, zero),
                   colourHigh = _mm256_unpackhi_epi8(colour, zero);
+    const __m256i seeThrough = _mm256_set1_epi16(short(opacity));
     // Each pixel's alpha in all four of its bytes: premultiplied white.
     const __m256i white = _mm256_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12, 0, 0, 0, 0, 4,
                                            4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12);
@@ -413,8 +432,9 @@ __attribute__((target("avx2"))) int litWideWhite(QRgb *row, const uchar *alpha, 
     for (; x + 8 <= x1; x += 8) {
         const __m256i a =
             _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(alpha + (x - shift))));
-        const __m256i c = _mm256_shuffle_epi8(a, white);
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(row + x), litOver(c, colourLow, colourHigh));
+        const __m256i lit = litOver(_mm256_shuffle_epi8(a, white), colourLow, colourHigh);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(row + x),
+                            opacity == 255 ? lit : timesOne(lit, seeThrough));
     }
     return x;
 }
@@ -498,29 +518,34 @@ void detail::LightRows::over(QRgb *row, int y, int x0, int x1) const
     blendSpan(row, reinterpret_cast<const QRgb *>(k.light.constScanLine(ly)) - m_at.x(), x0, x1);
 }
 
-void detail::LightRows::overColour(QRgb *row, int y, int x0, int x1, QRgb under, Same *same) const
+void detail::LightRows::overColour(QRgb *row, int y, int x0, int x1, QRgb under, Same *same,
+                                   uint opacity) const
 {
+    // A pixel as the window takes it.
+    const auto seen = [opacity](QRgb v) {
+        return opacity == 255 ? v : timesOpacity(v, opacity);
+    };
     int l0 = x0, l1 = x1;
     if (!span(y, l0, l1)) {
         if (same)
-            *same = {x0, x1, under};
+            *same = {x0, x1, seen(under)};
         else
-            fillPixels(row + x0, row + x1, under);
+            fillPixels(row + x0, row + x1, seen(under));
         return;
     }
     const KeptLight &k = *m_light;
     const int ly = y - m_at.y();
     // The longest stretch of one value is told rather than written: the clear parts at either
     // end, or a run of one alpha.
-    Same longest{x0, l0, under};
+    Same longest{x0, l0, seen(under)};
     if (x1 - l1 > longest.to - longest.from)
-        longest = {l1, x1, under};
+        longest = {l1, x1, seen(under)};
     if (same && !k.runs.empty()) {
         for (uint32_t i = k.rowStart[size_t(ly)]; i < k.rowStart[size_t(ly) + 1]; ++i) {
             const KeptLight::Run &run = k.runs[i];
             const int a = std::max(l0, run.x0 + m_at.x()), b = std::min(l1, run.x1 + m_at.x());
             if (run.alpha >= 0 && b - a > longest.to - longest.from)
-                longest = {a, b, detail::over(uint(run.alpha) * 0x01010101u, under)};
+                longest = {a, b, seen(detail::over(uint(run.alpha) * 0x01010101u, under))};
         }
     }
     if (!same)
@@ -533,22 +558,29 @@ void detail::LightRows::overColour(QRgb *row, int y, int x0, int x1, QRgb under,
         fillPixels(row + a, row + std::max(a, longest.from), value);
         fillPixels(row + std::min(b, longest.to), row + b, value);
     };
-    fill(x0, l0, under);
-    fill(l1, x1, under);
+    fill(x0, l0, seen(under));
+    fill(l1, x1, seen(under));
     const auto *from = reinterpret_cast<const QRgb *>(k.light.constScanLine(ly)) - m_at.x();
     // What a light pixel of alpha a leaves of the colour under it: the light pixel plus the
     // colour times 255 - a, as drawOver blends it.
     const auto blend = [&](int a, int b) {
         int x = a;
 #if defined(QUILLET_LIT_WIDE)
-        if (m_wide && !k.alpha.empty())
-            x = litWideWhite(row, k.alpha.data() + size_t(ly) * size_t(k.light.width()), m_at.x(), a, b,
-                             under);
-        else if (m_wide)
-            x = litWide(row, from, a, b, under);
+        if (m_wide && !k.alpha.empty()) {
+            const uchar *alpha = k.alpha.data() + size_t(ly) * size_t(k.light.width());
+            x = litWideWhite(row, alpha, m_at.x(), a, b, under, opacity);
+            // The last few as the last eight again: each is worked out from the light and the
+            // colour alone, so the ones written twice come out the same.
+            if (x < b && b - a >= 8)
+                x = litWideWhite(row, alpha, m_at.x(), b - 8, b, under, opacity);
+        } else if (m_wide) {
+            x = litWide(row, from, a, b, under, opacity);
+            if (x < b && b - a >= 8)
+                x = litWide(row, from, b - 8, b, under, opacity);
+        }
 #endif
         for (; x < b; ++x)
-            row[x] = detail::over(from[x], under);
+            row[x] = seen(detail::over(from[x], under));
     };
     if (k.runs.empty()) {
         blend(l0, l1);
@@ -562,7 +594,7 @@ void detail::LightRows::overColour(QRgb *row, int y, int x0, int x1, QRgb under,
             if (run.alpha < 0)
                 blend(a, b);
             else
-                fill(a, b, detail::over(uint(run.alpha) * 0x01010101u, under));
+                fill(a, b, seen(detail::over(uint(run.alpha) * 0x01010101u, under)));
         }
     }
     if (same)
