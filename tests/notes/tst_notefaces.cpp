@@ -1075,6 +1075,14 @@ void tst_NoteFaces::windowImageInOnePassAsComposed()
         picturePath = QDir::temp().filePath(QStringLiteral("onepass-picture.png"));
         QVERIFY(picture.save(picturePath));
     }
+    struct Look
+    {
+        QString change;
+        cTheme theme;
+        cNote note;
+        bool hovered;
+    };
+    std::vector<Look> looks;
     for (const QString &change : std::as_const(changes)) {
         cTheme theme = plainTheme(type);
         cNote note = quietNote();
@@ -1107,10 +1115,18 @@ void tst_NoteFaces::windowImageInOnePassAsComposed()
             theme.stickycolor.setAlpha(120);
         if (has("see-through-bands"))
             theme.stickycolorbottom.setAlpha(100);
-        const bool hovered = has("hovered");
-        for (const QSize size : {QSize(160, 120), QSize(61, 25), QSize(352, 300)}) {
-            const int height = note.Collapsed ? 24 : size.height();
-            for (const double ratio : {1.0, 1.25, 2.0}) {
+        looks.push_back({change, theme, note, has("hovered")});
+    }
+    // The looks one after another at each size and ratio: what is kept for one must not serve the
+    // next.
+    for (const QSize size : {QSize(160, 120), QSize(61, 25), QSize(352, 300)}) {
+        for (const double ratio : {1.0, 1.25, 2.0}) {
+            for (const Look &look : looks) {
+                const cTheme &theme = look.theme;
+                const cNote &note = look.note;
+                const bool hovered = look.hovered;
+                const QString &change = look.change;
+                const int height = note.Collapsed ? 24 : size.height();
                 const QSize pixels = gNoteBuild_ScaledSize(size.width(), height, ratio);
                 QImage face = gNoteBuild_NewFace(pixels.width(), pixels.height(), ratio);
                 QImage mask = gNoteBuild_NewMask(pixels.width(), pixels.height(), ratio);

@@ -554,12 +554,15 @@ void composeLayered(QImage &out, const LayeredRows &face, const Plan &plan)
     // Looked up once: each thread_local reached from a library is a call.
     Worked *const worked = kept.data();
     const uint32_t build = builds;
-    const auto colourOf = [&](uint32_t recipe, QRgb base) {
-        const uchar kind = plan.kind[recipe];
+    const uchar *const kinds = plan.kind.data();
+    // Inline: it is asked for every piece of every row.
+    const auto colourOf = [&](uint32_t recipe, QRgb base) __attribute__((always_inline))
+    {
+        const uchar kind = kinds[recipe];
         if (kind == 0)
             return base;
         Worked &one = worked[recipe];
-        if (one.build != build || (kind == 2 && one.base != base))
+        if (one.build != build || (kind == 2 && one.base != base)) [[unlikely]]
             std::tie(one.value, one.base, one.build) = std::tuple(valueOf(recipe, base), base, build);
         return one.value;
     };
@@ -583,9 +586,10 @@ void composeLayered(QImage &out, const LayeredRows &face, const Plan &plan)
     // The colour of a recipe's shapes under the light over the row's colour, from the last of them
     // that covers it fully (worked out once a build, as its colour is).
     const size_t below = face.below.size();
-    const auto belowOf = [&](uint32_t recipe, QRgb base) {
+    const auto belowOf = [&](uint32_t recipe, QRgb base) __attribute__((always_inline))
+    {
         Worked &one = worked[recipe];
-        if (one.belowBuild == build && one.belowBase == base)
+        if (one.belowBuild == build && one.belowBase == base) [[likely]]
             return one.below;
         const uchar *cover = plan.recipes.data() + size_t(recipe) * n;
         size_t i = below;
