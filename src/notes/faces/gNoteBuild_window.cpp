@@ -608,6 +608,7 @@ void composeLayered(QImage &out, const LayeredRows &face, const Plan &plan)
     // A piece this long under the light is the light laid over its one colour, written once; the
     // short ones between are filled and the light laid over them together.
     constexpr int kLongUnderLight = 32;
+    constexpr std::ptrdiff_t kFewPieces = 8;
     bool litAbove = true;
     for (int y = 0; y < h; ++y) {
         auto *row = reinterpret_cast<QRgb *>(bits + y * stride);
@@ -616,8 +617,9 @@ void composeLayered(QImage &out, const LayeredRows &face, const Plan &plan)
         const Plan::Piece *end = plan.pieces.data() + plan.rowStart[size_t(y) + 1];
         int l0 = 0, l1 = w;
         const bool isLit = face.lit(y, l0, l1);
-        const bool sameAsAbove =
-            !isLit && !litAbove && plan.sameAsAbove[size_t(y)] && base == face.baseAt(y - 1);
+        // A row of a few pieces is filled sooner than copied (a copy reads as much as it writes).
+        const bool sameAsAbove = !isLit && !litAbove && end - first > kFewPieces &&
+                                 plan.sameAsAbove[size_t(y)] && base == face.baseAt(y - 1);
         litAbove = isLit;
         if (sameAsAbove) {
             std::memcpy(row, bits + (y - 1) * stride, size_t(w) * sizeof(QRgb));
@@ -676,10 +678,29 @@ void composeLayered(QImage &out, const LayeredRows &face, const Plan &plan)
                 paintRow(row, y, l0, l1, *layer.cover, layer.colour);
         }
         if (face.below.empty() && face.above.empty()) {
-            // The light over the row's colour alone: each piece's part under it written once, made
-            // see-through as the mask says in the same pass.
+            // The light over the row's colour alone: a long see-through piece of one opacity under
+            // it is written once, made see-through in the same pass; the others (opaque ones, a
+            // grain's, an edge's) together, then the mask over them.
+            const Plan::Piece *pending = nullptr;
+            int p0 = 0, p1 = 0;
+            const auto flush = [&](const Plan::Piece *upTo) {
+                if (!pending)
+                    return;
+                face.light->overColour(row, y, p0, p1, base);
+                for (const Plan::Piece *piece = pending; piece != upTo; ++piece) {
+                    const int a = std::max(l0, piece->x0), b = std::min(l1, piece->x1);
+                    if (a >= b || piece->opacity == 255)
+                        continue;
+                    if (piece->opacity > 0)
+                        timesOpacity(row + a, uint(piece->opacity), b - a);
+                    else
+                        timesOpacities(row + a, opacities + piece->at + uint32_t(a - piece->x0), b - a);
+                }
+                pending = nullptr;
+            };
             for (const Plan::Piece *piece = first; piece != end; ++piece) {
                 if (piece->opacity == 0) {
+                    flush(piece);
                     fillPixels(row + piece->x0, row + piece->x1, 0);
                     continue;
                 }
@@ -693,13 +714,18 @@ void composeLayered(QImage &out, const LayeredRows &face, const Plan &plan)
                 const int a = std::max(l0, piece->x0), b = std::min(l1, piece->x1);
                 if (a >= b)
                     continue;
-                if (piece->opacity > 0) {
+                if (piece->opacity > 0 && piece->opacity < 255 && b - a >= kLongUnderLight) {
+                    flush(piece);
                     face.light->overColour(row, y, a, b, base, nullptr, uint(piece->opacity));
-                } else {
-                    face.light->overColour(row, y, a, b, base);
-                    timesOpacities(row + a, opacities + piece->at + uint32_t(a - piece->x0), b - a);
+                    continue;
                 }
+                if (!pending) {
+                    pending = piece;
+                    p0 = a;
+                }
+                p1 = b;
             }
+            flush(end);
             continue;
         }
         // Where the light lies, the face's own pixels, then the mask over them.
