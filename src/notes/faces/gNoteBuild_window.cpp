@@ -608,7 +608,7 @@ void composeLayered(QImage &out, const LayeredRows &face, const Plan &plan)
     // A piece this long under the light is the light laid over its one colour, written once; the
     // short ones between are filled and the light laid over them together.
     constexpr int kLongUnderLight = 32;
-    constexpr std::ptrdiff_t kFewPieces = 8;
+    constexpr std::ptrdiff_t kFewPieces = 4;
     bool litAbove = true;
     for (int y = 0; y < h; ++y) {
         auto *row = reinterpret_cast<QRgb *>(bits + y * stride);
