@@ -581,6 +581,41 @@ void composeLayered(QImage &out, const LayeredRows &face, const Plan &plan)
             timesOpacities(row + a, opacities + piece.at + uint32_t(a - piece.x0), b - a);
         }
     };
+    // Writes the parts of a piece outside the light's [l0, l1), of its colour, or a clear piece
+    // whole (once before() has run); [a, b) is its part under the light, false when there is none.
+    const auto besideLight = [&](QRgb * row, const Plan::Piece &piece, int l0, int l1, QRgb base,
+                                 auto &&before, int &a, int &b) __attribute__((always_inline))
+    {
+        if (piece.opacity == 0) {
+            before();
+            fillPixels(row + piece.x0, row + piece.x1, 0);
+            return false;
+        }
+        if (piece.x0 < l0 || piece.x1 > l1) {
+            const QRgb v = colourOf(piece.recipe, base);
+            if (piece.x0 < l0)
+                put(row, piece, piece.x0, std::min(piece.x1, l0), v);
+            if (piece.x1 > l1)
+                put(row, piece, std::max(piece.x0, l1), piece.x1, v);
+        }
+        a = std::max(l0, piece.x0);
+        b = std::min(l1, piece.x1);
+        return a < b;
+    };
+    // What the face wrote in a piece's part under the light, made see-through as the mask says.
+    const auto maskUnderLight = [&](QRgb * row, const Plan::Piece &piece, int l0, int l1)
+        __attribute__((always_inline))
+    {
+        const int a = std::max(l0, piece.x0), b = std::min(l1, piece.x1);
+        if (a >= b || piece.opacity == 255)
+            return;
+        if (piece.opacity == 0)
+            fillPixels(row + a, row + b, 0);
+        else if (piece.opacity > 0)
+            timesOpacity(row + a, uint(piece.opacity), b - a);
+        else
+            timesOpacities(row + a, opacities + piece.at + uint32_t(a - piece.x0), b - a);
+    };
     // A light over shapes is laid over the pieces' colours rather than over shapes painted again.
     const bool lightOverPieces = face.light && !face.below.empty();
     // The colour of a recipe's shapes under the light over the row's colour, from the last of them
@@ -644,21 +679,9 @@ void composeLayered(QImage &out, const LayeredRows &face, const Plan &plan)
                 short0 = short1;
             };
             for (const Plan::Piece *piece = first; piece != end; ++piece) {
-                if (piece->opacity == 0) {
-                    // Clear whatever lies over it: the mask clears it again below.
-                    lightOverShort();
-                    fillPixels(row + piece->x0, row + piece->x1, 0);
-                    continue;
-                }
-                if (piece->x0 < l0 || piece->x1 > l1) {
-                    const QRgb v = colourOf(piece->recipe, base);
-                    if (piece->x0 < l0)
-                        put(row, *piece, piece->x0, std::min(piece->x1, l0), v);
-                    if (piece->x1 > l1)
-                        put(row, *piece, std::max(piece->x0, l1), piece->x1, v);
-                }
-                const int a = std::max(l0, piece->x0), b = std::min(l1, piece->x1);
-                if (a >= b)
+                // A clear piece is cleared of whatever lies over it by the mask below.
+                int a = 0, b = 0;
+                if (!besideLight(row, *piece, l0, l1, base, lightOverShort, a, b))
                     continue;
                 const QRgb under = belowOf(piece->recipe, base);
                 if (b - a >= kLongUnderLight) {
@@ -687,32 +710,14 @@ void composeLayered(QImage &out, const LayeredRows &face, const Plan &plan)
                 if (!pending)
                     return;
                 face.light->overColour(row, y, p0, p1, base);
-                for (const Plan::Piece *piece = pending; piece != upTo; ++piece) {
-                    const int a = std::max(l0, piece->x0), b = std::min(l1, piece->x1);
-                    if (a >= b || piece->opacity == 255)
-                        continue;
-                    if (piece->opacity > 0)
-                        timesOpacity(row + a, uint(piece->opacity), b - a);
-                    else
-                        timesOpacities(row + a, opacities + piece->at + uint32_t(a - piece->x0), b - a);
-                }
+                for (const Plan::Piece *piece = pending; piece != upTo; ++piece)
+                    maskUnderLight(row, *piece, l0, l1);
                 pending = nullptr;
             };
             for (const Plan::Piece *piece = first; piece != end; ++piece) {
-                if (piece->opacity == 0) {
-                    flush(piece);
-                    fillPixels(row + piece->x0, row + piece->x1, 0);
-                    continue;
-                }
-                if (piece->x0 < l0 || piece->x1 > l1) {
-                    const QRgb v = colourOf(piece->recipe, base);
-                    if (piece->x0 < l0)
-                        put(row, *piece, piece->x0, std::min(piece->x1, l0), v);
-                    if (piece->x1 > l1)
-                        put(row, *piece, std::max(piece->x0, l1), piece->x1, v);
-                }
-                const int a = std::max(l0, piece->x0), b = std::min(l1, piece->x1);
-                if (a >= b)
+                int a = 0, b = 0;
+                if (!besideLight(
+                        row, *piece, l0, l1, base, [&] { flush(piece); }, a, b))
                     continue;
                 if (piece->opacity > 0 && piece->opacity < 255 && b - a >= kLongUnderLight) {
                     flush(piece);
@@ -730,17 +735,9 @@ void composeLayered(QImage &out, const LayeredRows &face, const Plan &plan)
         }
         // Where the light lies, the face's own pixels, then the mask over them.
         for (const Plan::Piece *piece = first; !lightOverPieces && piece != end; ++piece) {
-            if (piece->opacity == 0) {
-                fillPixels(row + piece->x0, row + piece->x1, 0);
-                continue;
-            }
-            if (piece->x0 >= l0 && piece->x1 <= l1)
-                continue;
-            const QRgb v = colourOf(piece->recipe, base);
-            if (piece->x0 < l0)
-                put(row, *piece, piece->x0, std::min(piece->x1, l0), v);
-            if (piece->x1 > l1)
-                put(row, *piece, std::max(piece->x0, l1), piece->x1, v);
+            int a = 0, b = 0;
+            besideLight(
+                row, *piece, l0, l1, base, [] {}, a, b);
         }
         if (!lightOverPieces) {
             Same same;
@@ -748,17 +745,8 @@ void composeLayered(QImage &out, const LayeredRows &face, const Plan &plan)
             if (same.from < same.to)
                 fillPixels(row + same.from, row + same.to, same.value);
         }
-        for (const Plan::Piece *piece = first; piece != end; ++piece) {
-            const int a = std::max(l0, piece->x0), b = std::min(l1, piece->x1);
-            if (a >= b || piece->opacity == 255)
-                continue;
-            if (piece->opacity == 0)
-                fillPixels(row + a, row + b, 0);
-            else if (piece->opacity > 0)
-                timesOpacity(row + a, uint(piece->opacity), b - a);
-            else
-                timesOpacities(row + a, opacities + piece->at + uint32_t(a - piece->x0), b - a);
-        }
+        for (const Plan::Piece *piece = first; piece != end; ++piece)
+            maskUnderLight(row, *piece, l0, l1);
     }
 }
 
