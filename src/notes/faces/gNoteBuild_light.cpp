@@ -395,9 +395,11 @@ __attribute__((target("avx2"), always_inline)) inline __m256i timesOne(__m256i c
 }
 
 // The light's pixels from[x0..x1) laid over one colour, eight a step on processors with AVX2
-// (picked at run time), made see-through by an opacity below 255. Answers where it stopped.
-__attribute__((target("avx2"))) int litWide(QRgb *row, const QRgb *from, int x0, int x1, QRgb under,
-                                            uint opacity)
+// (picked at run time), made see-through by an opacity below 255 (kSeeThrough: chosen outside the
+// loop). Answers where it stopped.
+template <bool kSeeThrough>
+__attribute__((target("avx2"))) int litWideAs(QRgb *row, const QRgb *from, int x0, int x1, QRgb under,
+                                              uint opacity)
 {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i colour = _mm256_set1_epi32(int(under));
@@ -409,15 +411,16 @@ __attribute__((target("avx2"))) int litWide(QRgb *row, const QRgb *from, int x0,
         const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(from + x));
         const __m256i lit = litOver(c, colourLow, colourHigh);
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(row + x),
-                            opacity == 255 ? lit : timesOne(lit, seeThrough));
+                            kSeeThrough ? timesOne(lit, seeThrough) : lit);
     }
     return x;
 }
 
 // The same for a white light kept as its alphas alone (a quarter of the memory read): pixel x's
 // alpha is alpha[x - shift].
-__attribute__((target("avx2"))) int litWideWhite(QRgb *row, const uchar *alpha, int shift, int x0, int x1,
-                                                 QRgb under, uint opacity)
+template <bool kSeeThrough>
+__attribute__((target("avx2"))) int litWideWhiteAs(QRgb *row, const uchar *alpha, int shift, int x0, int x1,
+                                                   QRgb under, uint opacity)
 {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i colour = _mm256_set1_epi32(int(under));
@@ -433,9 +436,21 @@ __attribute__((target("avx2"))) int litWideWhite(QRgb *row, const uchar *alpha, 
             _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(alpha + (x - shift))));
         const __m256i lit = litOver(_mm256_shuffle_epi8(a, white), colourLow, colourHigh);
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(row + x),
-                            opacity == 255 ? lit : timesOne(lit, seeThrough));
+                            kSeeThrough ? timesOne(lit, seeThrough) : lit);
     }
     return x;
+}
+
+int litWide(QRgb *row, const QRgb *from, int x0, int x1, QRgb under, uint opacity)
+{
+    return opacity == 255 ? litWideAs<false>(row, from, x0, x1, under, opacity)
+                          : litWideAs<true>(row, from, x0, x1, under, opacity);
+}
+
+int litWideWhite(QRgb *row, const uchar *alpha, int shift, int x0, int x1, QRgb under, uint opacity)
+{
+    return opacity == 255 ? litWideWhiteAs<false>(row, alpha, shift, x0, x1, under, opacity)
+                          : litWideWhiteAs<true>(row, alpha, shift, x0, x1, under, opacity);
 }
 
 // A white light kept as its alphas laid over the pixels to[x0..x1), eight a step: each is the
