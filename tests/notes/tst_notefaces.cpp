@@ -1098,13 +1098,14 @@ void tst_NoteFaces::windowImageInOnePassAsComposed_data()
         const char *type, *changes;
     } cases[] = {
         {"Aqua", "|light=0|light=1;border|light=2;border|light=3|light=4;border|torn|torn;dots|dots|"
-                 "border;see-through-border|collapsed|collapsed;light=1"},
+                 "border;see-through-border|collapsed|collapsed;light=1|light=1;torn|light=4;torn"},
         {"Bevel", "|transparency=90|dots|collapsed"},
         {"Border", "transparency=-40|transparency=45|transparency=45;border|light=0;border|light=3|"
-                   "light=3;transparency=-100|collapsed"},
+                   "light=3;transparency=-100|light=2;transparency=30|light=4;transparency=-40;border|"
+                   "collapsed"},
         {"Button", "|dots|collapsed"},
         {"Candy", "transparency=30|transparency=60|see-through-colour|collapsed"},
-        {"Color", "|light=2|light=4|collapsed"},
+        {"Color", "|light=2|light=4|light=0|light=3|collapsed"},
         {"Emboss", "|dots"},
         {"Empty", "|hovered|dots;hovered|dots"},
         {"Glass", "|dots|collapsed"},
@@ -1139,6 +1140,14 @@ void tst_NoteFaces::windowImageInOnePassAsComposed()
         picturePath = QDir::temp().filePath(QStringLiteral("onepass-picture.png"));
         QVERIFY(picture.save(picturePath));
     }
+    struct Look
+    {
+        QString change;
+        cTheme theme;
+        cNote note;
+        bool hovered;
+    };
+    std::vector<Look> looks;
     for (const QString &change : std::as_const(changes)) {
         cTheme theme = plainTheme(type);
         cNote note = quietNote();
@@ -1171,10 +1180,18 @@ void tst_NoteFaces::windowImageInOnePassAsComposed()
             theme.stickycolor.setAlpha(120);
         if (has("see-through-bands"))
             theme.stickycolorbottom.setAlpha(100);
-        const bool hovered = has("hovered");
-        for (const QSize size : {QSize(160, 120), QSize(61, 25), QSize(352, 300)}) {
-            const int height = note.Collapsed ? 24 : size.height();
-            for (const double ratio : {1.0, 1.25, 2.0}) {
+        looks.push_back({change, theme, note, has("hovered")});
+    }
+    // The looks one after another at each size and ratio: what is kept for one must not serve the
+    // next.
+    for (const QSize size : {QSize(160, 120), QSize(61, 25), QSize(352, 300)}) {
+        for (const double ratio : {1.0, 1.25, 2.0}) {
+            for (const Look &look : looks) {
+                const cTheme &theme = look.theme;
+                const cNote &note = look.note;
+                const bool hovered = look.hovered;
+                const QString &change = look.change;
+                const int height = note.Collapsed ? 24 : size.height();
                 const QSize pixels = gNoteBuild_ScaledSize(size.width(), height, ratio);
                 QImage face = gNoteBuild_NewFace(pixels.width(), pixels.height(), ratio);
                 QImage mask = gNoteBuild_NewMask(pixels.width(), pixels.height(), ratio);

@@ -37,12 +37,13 @@ constexpr double kTextGoal = 2;
 struct Options
 {
     int rounds = 15;
-    bool quick = false; // the two small sizes only
-    QString type;       // this case only, when given
+    bool quick = false;     // the two small sizes only
+    bool facesOnly = false; // the face tables only, for a profiler
+    QString type;           // this case only, when given
 };
 
 constexpr const char *kUsage =
-    "Usage: bench-faces [--rounds N] [--small] [--type NAME] [--help]\n"
+    "Usage: bench-faces [--rounds N] [--small] [--faces] [--type NAME] [--help]\n"
     "Times every face type of the bundled themes at 160x120, 352x120 and 1920x1080, in N\n"
     "alternating rounds (default 15), in this thread's processor time, like against like:\n"
     "- the face (the window image of face and shape, made in one pass as a note window makes it)\n"
@@ -61,6 +62,7 @@ constexpr const char *kUsage =
     "its goal, and \"over target\" when the median misses the goal.\n"
     "  --rounds N  rounds per case (3..1000)\n"
     "  --small     the two small sizes only\n"
+    "  --faces     the faces only (no whole note, no text), for a profiler\n"
     "  --type NAME one case only (\"Border\", \"Aqua light 2\", \"DrawText\"), for a profiler\n"
     "Run it with QT_QPA_PLATFORM=offscreen on an otherwise quiet machine, pinned to idle cores.\n"
     "Exit status: 0 when every comparison run met its goal, 1 when one is over target, 2 for an\n"
@@ -173,6 +175,8 @@ bool parse(const QStringList &args, Options &options)
             std::exit(0);
         } else if (arg == QLatin1String("--small")) {
             options.quick = true;
+        } else if (arg == QLatin1String("--faces")) {
+            options.facesOnly = true;
         } else if (arg == QLatin1String("--type") && i + 1 < args.size()) {
             options.type = args.at(++i);
         } else if (arg == QLatin1String("--rounds") && i + 1 < args.size()) {
@@ -287,6 +291,8 @@ int main(int argc, char **argv)
                 return std::pair<Run, Run>([window, least] { leastFace(*window, least); },
                                            [&, t] { (void)faceOf(t, note, w, h); });
             });
+        if (options.facesOnly)
+            continue;
         const QByteArray noteTitle =
             QStringLiteral(
                 "%1x%2 whole note paint (face, header, text) against the least that shows the face "
@@ -308,8 +314,8 @@ int main(int argc, char **argv)
     }
 
     // Text: every header row and 2,000 characters at 300 px, against that body drawn plainly.
-    if (!options.type.isEmpty() &&
-        options.type.compare(QLatin1String("DrawText"), Qt::CaseInsensitive) != 0) {
+    if (options.facesOnly || (!options.type.isEmpty() &&
+                              options.type.compare(QLatin1String("DrawText"), Qt::CaseInsensitive) != 0)) {
         std::printf(missed == 0 ? "all targets met\n" : "%d over target\n", missed);
         return missed == 0 ? 0 : 1;
     }

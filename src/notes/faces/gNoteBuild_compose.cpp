@@ -302,6 +302,28 @@ __attribute__((target("avx2"))) int timesWide(QRgb *pixels, const uchar *opacity
     }
     return x;
 }
+
+// Pixels times one opacity, eight a step: as timesWide.
+__attribute__((target("avx2"))) int timesOneWide(QRgb *pixels, uint opacity, int n)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i opaque = _mm256_set1_epi32(int(0xff000000u));
+    const __m256i by255 = _mm256_set1_epi16(short(0x8081));
+    const __m256i a = _mm256_set1_epi16(short(opacity));
+    const auto times = [&](__m256i channels) __attribute__((always_inline, target("avx2")))
+    {
+        return _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_mullo_epi16(channels, a), by255), 7);
+    };
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+        const __m256i c =
+            _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(pixels + x)), opaque);
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i *>(pixels + x),
+            _mm256_packus_epi16(times(_mm256_unpacklo_epi8(c, zero)), times(_mm256_unpackhi_epi8(c, zero))));
+    }
+    return x;
+}
 #endif
 
 } // namespace
@@ -320,6 +342,10 @@ void detail::timesOpacitiesWide(QRgb *pixels, const uchar *opacity, int n)
 void detail::timesOpacityWide(QRgb *pixels, uint opacity, int n)
 {
     int x = 0;
+#if defined(QUILLET_COMPOSE_WIDE)
+    if (composeWideHere())
+        x = timesOneWide(pixels, opacity, n);
+#endif
 #if defined(__SSE2__)
     // Four at once, each channel at 16 bits (the pixels' own alpha taken as 255).
     const __m128i zero = _mm_setzero_si128();

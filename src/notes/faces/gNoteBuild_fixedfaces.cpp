@@ -10,6 +10,7 @@
 
 #include <QPainter>
 
+#include <array>
 #include <cstring>
 #include <optional>
 
@@ -227,6 +228,27 @@ std::shared_ptr<const Greys> greysOf(const QImage &button, int width, int height
     return kept.keep(std::move(greys));
 }
 
+// Each shaded grey of the theme colour laid over white as a painter lays a premultiplied picture
+// over it, kept for the last few colours.
+std::shared_ptr<const std::array<QRgb, 256>> overWhiteOf(const QColor &c)
+{
+    const int r = c.red(), gr = c.green(), b = c.blue();
+    struct Kept
+    {
+        int r, g, b;
+        std::shared_ptr<const std::array<QRgb, 256>> table;
+    };
+    thread_local RecentList<Kept> kept(4);
+    if (const Kept *found = kept.find([&](const Kept &k) { return k.r == r && k.g == gr && k.b == b; }))
+        return found->table;
+    auto table = std::make_shared<std::array<QRgb, 256>>();
+    for (int g = 0; g < 256; ++g) {
+        const int a = 255 - g;
+        (*table)[size_t(g)] = detail::over(qRgba(r * a / 255, gr * a / 255, b * a / 255, a), 0xffffffffu);
+    }
+    return kept.keep({r, gr, b, std::move(table)}).table;
+}
+
 // The theme colour seen through the button's shading: dark shows it, light lets white through.
 // The shading is one pixel of the note wider on each side than the face, which shows its inside.
 // The shading's rows between its top m and its bottom m are all one row stretched: only 2m + 1
@@ -238,14 +260,9 @@ public:
     ButtonRows(const QImage &button, const QColor &c, const QSize &size)
         : m_o(std::max(1, pixels(1))), m_m((button.width() - 1) / 2), m_tall(size.height() + 2 * m_o),
           m_stretched(m_m > 0 && m_tall > 2 * m_m + 1),
-          m_greys(greysOf(button, size.width() + 2 * m_o, m_stretched ? 2 * m_m + 1 : m_tall))
+          m_greys(greysOf(button, size.width() + 2 * m_o, m_stretched ? 2 * m_m + 1 : m_tall)),
+          m_overWhiteKept(overWhiteOf(c)), m_overWhite(m_overWhiteKept->data())
     {
-        // Each shaded grey laid over white as a painter lays a premultiplied picture over it.
-        const int r = c.red(), gr = c.green(), b = c.blue();
-        for (int g = 0; g < 256; ++g) {
-            const int a = 255 - g;
-            m_overWhite[g] = detail::over(qRgba(r * a / 255, gr * a / 255, b * a / 255, a), 0xffffffffu);
-        }
         const int shadingWidth = size.width() + 2 * m_o;
         m_fw = std::min(size.width(), shadingWidth - m_o);
         m_fh = std::min(size.height(), m_tall - m_o);
@@ -288,7 +305,8 @@ private:
     int m_o, m_m, m_tall;
     bool m_stretched;
     std::shared_ptr<const Greys> m_greys;
-    QRgb m_overWhite[256];
+    std::shared_ptr<const std::array<QRgb, 256>> m_overWhiteKept;
+    const QRgb *m_overWhite;
     int m_fw = 0, m_fh = 0, m_middle0 = 0, m_middle1 = 0;
 };
 
@@ -356,30 +374,48 @@ std::unique_ptr<detail::FaceRows> stripesFace(const cTheme &, const cNote &, con
 
 // ---- Leopard ----
 
-std::unique_ptr<detail::FaceRows> leopardFace(const cTheme &theme, const cNote &note, const QSize &size)
+// The colour of each of H rows: the title's blend (title rows) at the top and the foot's at the
+// bottom over the sheet's colour, or with neither (a collapsed note) one blend over them all. Kept
+// for the last few sizes: they depend on nothing else.
+std::shared_ptr<const std::vector<QRgb>> leopardColours(int H, int title, int foot)
 {
-    const int h = gNoteBuild_HeaderHeight(&theme, &note);
-    const int W = size.width(), H = size.height();
-    const QColor top(197, 197, 197), bottom(150, 150, 150), dark(64, 64, 64);
-    std::vector<QRgb> colours(static_cast<size_t>(H));
-    if (note.Collapsed) {
+    struct Kept
+    {
+        int height, title, foot;
+        std::shared_ptr<const std::vector<QRgb>> rows;
+    };
+    thread_local RecentList<Kept> kept(4);
+    if (const Kept *found =
+            kept.find([&](const Kept &k) { return k.height == H && k.title == title && k.foot == foot; }))
+        return found->rows;
+    const QColor top(197, 197, 197), bottom(150, 150, 150);
+    auto colours = std::make_shared<std::vector<QRgb>>(static_cast<size_t>(std::max(0, H)));
+    if (title == 0) {
         const detail::Gradient all(top, bottom, H);
         for (int y = 0; y < H; ++y)
-            colours[size_t(y)] = all.at(y);
+            (*colours)[size_t(y)] = all.at(y);
     } else {
-        // The title's blend at the top and the foot's at the bottom, over the sheet's colour.
-        const int title = std::max(1, pixels(h)), foot = std::max(1, pixels(14));
         const detail::Gradient titled(top, bottom, title), footed(top, bottom, foot);
+        const QRgb sheet = detail::filled(QColor(209, 215, 226));
         for (int y = 0; y < H; ++y) {
-            QRgb c = detail::filled(QColor(209, 215, 226));
+            QRgb c = sheet;
             if (y < title)
                 c = titled.at(y);
             if (y >= H - foot)
                 c = footed.at(y - (H - foot));
-            colours[size_t(y)] = c;
+            (*colours)[size_t(y)] = c;
         }
     }
-    auto rows = detail::colourRows(std::move(colours));
+    return kept.keep({H, title, foot, std::move(colours)}).rows;
+}
+
+std::unique_ptr<detail::FaceRows> leopardFace(const cTheme &theme, const cNote &note, const QSize &size)
+{
+    const int h = gNoteBuild_HeaderHeight(&theme, &note);
+    const int W = size.width(), H = size.height();
+    const QColor dark(64, 64, 64);
+    auto rows = detail::colourRows(leopardColours(H, note.Collapsed ? 0 : std::max(1, pixels(h)),
+                                                  note.Collapsed ? 0 : std::max(1, pixels(14))));
     // Rows counted from the bottom edge, in the note's pixels.
     const auto fromBottom = [H](int n) {
         const int from = H - pixels(n);

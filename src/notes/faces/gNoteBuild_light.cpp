@@ -1,10 +1,9 @@
-// The light effects laid over a face and the sliced ball pictures. A light picture is white, its
-// alpha the sheen: where the old mask was grey g, the alpha is 255 - g. Each effect is computed per
-// pixel from the run of lines or ovals that the old drawing painted one over another: the step
-// drawn last over a pixel decides it.
+// The light effects laid over a face. A light picture is white, its alpha the sheen: where the
+// old mask was grey g, the alpha is 255 - g. Each effect is computed per pixel from the run of
+// lines or ovals that the old drawing painted one over another: the step drawn last over a pixel
+// decides it.
 #include "notes/faces/gNoteBuild.h"
 
-#include "common/RecentList.h"
 #include "notes/faces/gNoteBuild_p.h"
 
 #include <QPainter>
@@ -381,31 +380,53 @@ __attribute__((target("avx2"), always_inline)) inline __m256i litOver(__m256i c,
     return _mm256_add_epi32(c, _mm256_packus_epi16(low, high));
 }
 
+// Opaque pixels times an opacity (at 16 bits a channel), as timesOpacity: each channel x a / 255
+// rounded down, the alpha the opacity.
+__attribute__((target("avx2"), always_inline)) inline __m256i timesOne(__m256i c, __m256i opacity)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i by255 = _mm256_set1_epi16(short(0x8081));
+    const auto times = [&](__m256i channels) __attribute__((always_inline, target("avx2")))
+    {
+        return _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_mullo_epi16(channels, opacity), by255), 7);
+    };
+    c = _mm256_or_si256(c, _mm256_set1_epi32(int(0xff000000u))); // taken as opaque, as timesOpacity does
+    return _mm256_packus_epi16(times(_mm256_unpacklo_epi8(c, zero)), times(_mm256_unpackhi_epi8(c, zero)));
+}
+
 // The light's pixels from[x0..x1) laid over one colour, eight a step on processors with AVX2
-// (picked at run time). Answers where it stopped.
-__attribute__((target("avx2"))) int litWide(QRgb *row, const QRgb *from, int x0, int x1, QRgb under)
+// (picked at run time), made see-through by an opacity below 255 (kSeeThrough: chosen outside the
+// loop). Answers where it stopped.
+template <bool kSeeThrough>
+__attribute__((target("avx2"))) int litWideAs(QRgb *row, const QRgb *from, int x0, int x1, QRgb under,
+                                              uint opacity)
 {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i colour = _mm256_set1_epi32(int(under));
     const __m256i colourLow = _mm256_unpacklo_epi8(colour, zero),
                   colourHigh = _mm256_unpackhi_epi8(colour, zero);
+    const __m256i seeThrough = _mm256_set1_epi16(short(opacity));
     int x = x0;
     for (; x + 8 <= x1; x += 8) {
         const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(from + x));
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(row + x), litOver(c, colourLow, colourHigh));
+        const __m256i lit = litOver(c, colourLow, colourHigh);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(row + x),
+                            kSeeThrough ? timesOne(lit, seeThrough) : lit);
     }
     return x;
 }
 
 // The same for a white light kept as its alphas alone (a quarter of the memory read): pixel x's
 // alpha is alpha[x - shift].
-__attribute__((target("avx2"))) int litWideWhite(QRgb *row, const uchar *alpha, int shift, int x0, int x1,
-                                                 QRgb under)
+template <bool kSeeThrough>
+__attribute__((target("avx2"))) int litWideWhiteAs(QRgb *row, const uchar *alpha, int shift, int x0, int x1,
+                                                   QRgb under, uint opacity)
 {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i colour = _mm256_set1_epi32(int(under));
     const __m256i colourLow = _mm256_unpacklo_epi8(colour, zero),
                   colourHigh = _mm256_unpackhi_epi8(colour, zero);
+    const __m256i seeThrough = _mm256_set1_epi16(short(opacity));
     // Each pixel's alpha in all four of its bytes: premultiplied white.
     const __m256i white = _mm256_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12, 0, 0, 0, 0, 4,
                                            4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12);
@@ -413,10 +434,23 @@ __attribute__((target("avx2"))) int litWideWhite(QRgb *row, const uchar *alpha, 
     for (; x + 8 <= x1; x += 8) {
         const __m256i a =
             _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(alpha + (x - shift))));
-        const __m256i c = _mm256_shuffle_epi8(a, white);
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(row + x), litOver(c, colourLow, colourHigh));
+        const __m256i lit = litOver(_mm256_shuffle_epi8(a, white), colourLow, colourHigh);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(row + x),
+                            kSeeThrough ? timesOne(lit, seeThrough) : lit);
     }
     return x;
+}
+
+int litWide(QRgb *row, const QRgb *from, int x0, int x1, QRgb under, uint opacity)
+{
+    return opacity == 255 ? litWideAs<false>(row, from, x0, x1, under, opacity)
+                          : litWideAs<true>(row, from, x0, x1, under, opacity);
+}
+
+int litWideWhite(QRgb *row, const uchar *alpha, int shift, int x0, int x1, QRgb under, uint opacity)
+{
+    return opacity == 255 ? litWideWhiteAs<false>(row, alpha, shift, x0, x1, under, opacity)
+                          : litWideWhiteAs<true>(row, alpha, shift, x0, x1, under, opacity);
 }
 
 // A white light kept as its alphas laid over the pixels to[x0..x1), eight a step: each is the
@@ -498,29 +532,34 @@ void detail::LightRows::over(QRgb *row, int y, int x0, int x1) const
     blendSpan(row, reinterpret_cast<const QRgb *>(k.light.constScanLine(ly)) - m_at.x(), x0, x1);
 }
 
-void detail::LightRows::overColour(QRgb *row, int y, int x0, int x1, QRgb under, Same *same) const
+void detail::LightRows::overColour(QRgb *row, int y, int x0, int x1, QRgb under, Same *same,
+                                   uint opacity) const
 {
+    // A pixel as the window takes it.
+    const auto seen = [opacity](QRgb v) {
+        return opacity == 255 ? v : timesOpacity(v, opacity);
+    };
     int l0 = x0, l1 = x1;
     if (!span(y, l0, l1)) {
         if (same)
-            *same = {x0, x1, under};
+            *same = {x0, x1, seen(under)};
         else
-            fillPixels(row + x0, row + x1, under);
+            fillPixels(row + x0, row + x1, seen(under));
         return;
     }
     const KeptLight &k = *m_light;
     const int ly = y - m_at.y();
     // The longest stretch of one value is told rather than written: the clear parts at either
     // end, or a run of one alpha.
-    Same longest{x0, l0, under};
+    Same longest{x0, l0, seen(under)};
     if (x1 - l1 > longest.to - longest.from)
-        longest = {l1, x1, under};
+        longest = {l1, x1, seen(under)};
     if (same && !k.runs.empty()) {
         for (uint32_t i = k.rowStart[size_t(ly)]; i < k.rowStart[size_t(ly) + 1]; ++i) {
             const KeptLight::Run &run = k.runs[i];
             const int a = std::max(l0, run.x0 + m_at.x()), b = std::min(l1, run.x1 + m_at.x());
             if (run.alpha >= 0 && b - a > longest.to - longest.from)
-                longest = {a, b, detail::over(uint(run.alpha) * 0x01010101u, under)};
+                longest = {a, b, seen(detail::over(uint(run.alpha) * 0x01010101u, under))};
         }
     }
     if (!same)
@@ -533,22 +572,29 @@ void detail::LightRows::overColour(QRgb *row, int y, int x0, int x1, QRgb under,
         fillPixels(row + a, row + std::max(a, longest.from), value);
         fillPixels(row + std::min(b, longest.to), row + b, value);
     };
-    fill(x0, l0, under);
-    fill(l1, x1, under);
+    fill(x0, l0, seen(under));
+    fill(l1, x1, seen(under));
     const auto *from = reinterpret_cast<const QRgb *>(k.light.constScanLine(ly)) - m_at.x();
     // What a light pixel of alpha a leaves of the colour under it: the light pixel plus the
     // colour times 255 - a, as drawOver blends it.
     const auto blend = [&](int a, int b) {
         int x = a;
 #if defined(QUILLET_LIT_WIDE)
-        if (m_wide && !k.alpha.empty())
-            x = litWideWhite(row, k.alpha.data() + size_t(ly) * size_t(k.light.width()), m_at.x(), a, b,
-                             under);
-        else if (m_wide)
-            x = litWide(row, from, a, b, under);
+        if (m_wide && !k.alpha.empty()) {
+            const uchar *alpha = k.alpha.data() + size_t(ly) * size_t(k.light.width());
+            x = litWideWhite(row, alpha, m_at.x(), a, b, under, opacity);
+            // The last few as the last eight again: each is worked out from the light and the
+            // colour alone, so the ones written twice come out the same.
+            if (x < b && b - a >= 8)
+                x = litWideWhite(row, alpha, m_at.x(), b - 8, b, under, opacity);
+        } else if (m_wide) {
+            x = litWide(row, from, a, b, under, opacity);
+            if (x < b && b - a >= 8)
+                x = litWide(row, from, b - 8, b, under, opacity);
+        }
 #endif
         for (; x < b; ++x)
-            row[x] = detail::over(from[x], under);
+            row[x] = seen(detail::over(from[x], under));
     };
     if (k.runs.empty()) {
         blend(l0, l1);
@@ -562,7 +608,7 @@ void detail::LightRows::overColour(QRgb *row, int y, int x0, int x1, QRgb under,
             if (run.alpha < 0)
                 blend(a, b);
             else
-                fill(a, b, detail::over(uint(run.alpha) * 0x01010101u, under));
+                fill(a, b, seen(detail::over(uint(run.alpha) * 0x01010101u, under)));
         }
     }
     if (same)
@@ -606,187 +652,6 @@ const QImage &detail::LightRows::picture() const
 const detail::Spans &detail::LightRows::spans() const
 {
     return m_light->spans;
-}
-
-QImage gNoteBuild_SplitBall(const QImage &source, int w, int h)
-{
-    return detail::splitBallAround(source, w, h, QRect());
-}
-
-detail::BallRows::BallRows(const QImage &source, int w, int h) : m_size(std::max(1, w), std::max(1, h))
-{
-    if (source.isNull())
-        return;
-    // The few ball pictures, in the format their rows are copied in.
-    struct Converted
-    {
-        qint64 key;
-        QImage picture;
-    };
-    thread_local RecentList<Converted> converted(8);
-    const qint64 key = source.cacheKey();
-    if (const Converted *found = converted.find([&](const Converted &c) { return c.key == key; }))
-        m_source = found->picture;
-    else
-        m_source = converted.keep({key, source.convertToFormat(QImage::Format_RGB32)}).picture;
-    const QImage &s = m_source;
-    const int m = (s.width() - 1) / 2;
-    // The centre pixel stretched over the whole picture is a fill of its colour.
-    m_centre = m < s.height() ? filled(QColor::fromRgb(s.pixel(m, m))) : filled(Qt::white);
-    const Piece pieces[] = {
-        {QRect(0, m, m, 1), QRect(0, 0, m, h), {}},
-        {QRect(m + 1, m, m, 1), QRect(w - m, 0, m, h), {}},
-        {QRect(m, 0, 1, m), QRect(0, 0, w, m), {}},
-        {QRect(m, m + 1, 1, m), QRect(0, h - m, w, m), {}},
-        {QRect(0, 0, m, m), QRect(0, 0, m, m), {}},
-        {QRect(m + 1, 0, m, m), QRect(w - m, 0, m, m), {}},
-        {QRect(0, m + 1, m, m), QRect(0, h - m, m, m), {}},
-        {QRect(m + 1, m + 1, m, m), QRect(w - m, h - m, m, m), {}},
-    };
-    // Between the two ends each row is one value: the centre, or the top or bottom piece.
-    m_middle0 = m;
-    m_middle1 = std::max(m, w - m);
-    bool plain = true;
-    for (Piece piece : pieces) {
-        if (piece.from.isEmpty() || piece.to.isEmpty())
-            continue;
-        // A piece copied as it is or stretched from one pixel, as copyPiece copies it.
-        plain = plain && s.rect().contains(piece.from) &&
-                (piece.from.width() == 1 || piece.from.width() == piece.to.width()) &&
-                (piece.from.height() == 1 || piece.from.height() == piece.to.height());
-        piece.area = piece.to & QRect(QPoint(), m_size);
-        m_pieces.push_back(piece);
-    }
-    if (plain) {
-        // The bands of rows the same pieces lie on, and along each what each stretch comes from:
-        // the last piece drawn over it.
-        std::vector<int> cuts{0, m_size.height()};
-        for (const Piece &piece : m_pieces) {
-            cuts.push_back(std::clamp(piece.area.top(), 0, m_size.height()));
-            cuts.push_back(std::clamp(piece.area.bottom() + 1, 0, m_size.height()));
-        }
-        std::sort(cuts.begin(), cuts.end());
-        cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
-        m_bandOfRow.assign(size_t(m_size.height()), 0);
-        m_sameAsAbove.assign(size_t(m_size.height()), 0);
-        for (size_t i = 0; i + 1 < cuts.size(); ++i) {
-            Band band{{{0, m_size.width(), -1}}, true};
-            for (int p = 0; p < int(m_pieces.size()); ++p) {
-                const Piece &piece = m_pieces[size_t(p)];
-                if (piece.area.isEmpty() || cuts[i] > piece.area.bottom() || cuts[i] < piece.area.top())
-                    continue;
-                band.same = band.same && piece.from.height() == 1;
-                const int a = piece.area.left(), b = piece.area.right() + 1;
-                std::vector<Stretch> over;
-                for (const Stretch &st : band.stretches) {
-                    if (st.x0 < a)
-                        over.push_back({st.x0, std::min(st.x1, a), st.piece});
-                    if (st.x1 > b)
-                        over.push_back({std::max(st.x0, b), st.x1, st.piece});
-                }
-                over.push_back({a, b, p});
-                std::sort(over.begin(), over.end(),
-                          [](const Stretch &l, const Stretch &r) { return l.x0 < r.x0; });
-                band.stretches = std::move(over);
-            }
-            for (int y = cuts[i]; y < cuts[i + 1]; ++y) {
-                m_bandOfRow[size_t(y)] = uchar(m_bands.size());
-                m_sameAsAbove[size_t(y)] = band.same && y > cuts[i];
-            }
-            m_bands.push_back(std::move(band));
-        }
-        return;
-    }
-    // Pieces a painter stretches: the picture is made whole once and its rows copied.
-    m_stand = newPicture(m_size, QImage::Format_RGB32);
-    m_stand.fill(m_centre);
-    for (const Piece &piece : m_pieces)
-        copyPiece(m_stand, piece.to, s, piece.from);
-}
-
-const QRgb *detail::BallRows::sourceRow(const Piece &piece, int y) const
-{
-    const int sy = piece.from.y() + (piece.from.height() == 1 ? 0 : y - piece.to.y());
-    return reinterpret_cast<const QRgb *>(m_source.constScanLine(sy));
-}
-
-void detail::BallRows::row(int y, int x0, int x1, QRgb *to, int hole0, int hole1) const
-{
-    if (!m_stand.isNull()) {
-        std::memcpy(to, m_stand.constScanLine(y) + size_t(x0) * sizeof(QRgb), size_t(x1 - x0) * sizeof(QRgb));
-        return;
-    }
-    // Pixel x goes to to[x - x0].
-    const auto at = [&](int x) {
-        return to + (x - x0);
-    };
-    for (const Stretch &st : m_bands[m_bandOfRow[size_t(y)]].stretches) {
-        const int from = std::max(x0, st.x0), end = std::min(x1, st.x1);
-        if (from >= end)
-            continue;
-        if (st.piece < 0) {
-            // The centre, but for the hole.
-            if (hole0 < hole1 && hole0 < end && hole1 > from) {
-                fillPixels(at(from), at(std::max(from, hole0)), m_centre);
-                fillPixels(at(std::min(end, hole1)), at(end), m_centre);
-            } else {
-                fillPixels(at(from), at(end), m_centre);
-            }
-            continue;
-        }
-        const Piece &piece = m_pieces[size_t(st.piece)];
-        const QRgb *in = sourceRow(piece, y);
-        if (piece.from.width() == 1)
-            fillPixels(at(from), at(end), in[piece.from.x()] | 0xff000000u);
-        else
-            std::memcpy(at(from), in + piece.from.x() + from - piece.to.x(),
-                        size_t(end - from) * sizeof(QRgb));
-    }
-}
-
-bool detail::BallRows::sameAsAbove(int y) const
-{
-    return m_stand.isNull() && !m_sameAsAbove.empty() && m_sameAsAbove[size_t(y)];
-}
-
-QRgb detail::BallRows::pixel(int y, int x) const
-{
-    QRgb value = 0;
-    row(y, x, x + 1, &value);
-    return value;
-}
-
-std::shared_ptr<const detail::BallRows> detail::ballRowsOf(const QImage &source, int width, int height)
-{
-    struct Kept
-    {
-        qint64 key;
-        int width, height;
-        std::shared_ptr<const BallRows> rows;
-    };
-    thread_local RecentList<Kept> kept(8);
-    const qint64 key = source.cacheKey();
-    if (const Kept *found =
-            kept.find([&](const Kept &k) { return k.key == key && k.width == width && k.height == height; }))
-        return found->rows;
-    return kept.keep({key, width, height, std::make_shared<const BallRows>(source, width, height)}).rows;
-}
-
-QImage detail::splitBallAround(const QImage &source, int w, int h, const QRect &hole)
-{
-    QImage result = detail::newPicture(QSize(w, h), QImage::Format_RGB32);
-    if (source.isNull()) {
-        result.fill(Qt::white);
-        return result;
-    }
-    const BallRows ball(source, w, h);
-    const QRect skip = hole & result.rect();
-    for (int y = 0; y < result.height(); ++y) {
-        const bool holed = !skip.isEmpty() && y >= skip.top() && y <= skip.bottom();
-        ball.row(y, 0, result.width(), reinterpret_cast<QRgb *>(result.scanLine(y)), holed ? skip.left() : 0,
-                 holed ? skip.right() + 1 : 0);
-    }
-    return result;
 }
 
 } // namespace gNoteBuild

@@ -448,8 +448,10 @@ public:
     void over(QRgb *row, int y, int x0, int x1) const;
     // Writes the pixels [x0, x1) of row y as the light laid over one colour: the row is the colour
     // where the light is clear. With same, its longest stretch of one value is told there instead
-    // of written.
-    void overColour(QRgb *row, int y, int x0, int x1, QRgb under, Same *same = nullptr) const;
+    // of written. With an opacity below 255, each pixel as the window takes it, made see-through
+    // by it (timesOpacity), in the same pass.
+    void overColour(QRgb *row, int y, int x0, int x1, QRgb under, Same *same = nullptr,
+                    uint opacity = 255) const;
     // Whether the light is clear all along row y.
     bool clearAt(int y) const
     {

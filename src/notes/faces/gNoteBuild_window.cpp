@@ -12,6 +12,7 @@
 #include <QScopeGuard>
 
 #include <cstring>
+#include <tuple>
 #include <unordered_map>
 
 namespace gNoteBuild {
@@ -371,6 +372,9 @@ struct Plan
     std::vector<std::shared_ptr<const Coverage>> covers;
     std::vector<Piece> pieces;
     std::vector<uint32_t> rowStart;
+    // Per row: its pieces are the row above's again (where they lie, how see-through, over which
+    // shapes), so where the row's colour and the light agree too, the window row is the one above.
+    std::vector<uchar> sameAsAbove;
     // Per recipe, each shape's coverage, and the last shape that covers it fully (-1: none, the
     // row's colour shows under the others).
     std::vector<uchar> recipes;
@@ -465,6 +469,21 @@ Plan planOf(std::shared_ptr<const KeptMask> mask, std::vector<std::shared_ptr<co
         }
     }
     plan.rowStart.push_back(uint32_t(plan.pieces.size()));
+    plan.sameAsAbove.assign(size_t(std::max(0, h)), 0);
+    const uchar *opacities = mask->opacities.data();
+    for (int y = 1; y < h; ++y) {
+        const Plan::Piece *above = plan.pieces.data() + plan.rowStart[size_t(y) - 1];
+        const Plan::Piece *row = plan.pieces.data() + plan.rowStart[size_t(y)];
+        const Plan::Piece *end = plan.pieces.data() + plan.rowStart[size_t(y) + 1];
+        bool same = end - row == row - above;
+        for (; same && row != end; ++row, ++above) {
+            same = row->x0 == above->x0 && row->x1 == above->x1 && row->opacity == above->opacity &&
+                   row->recipe == above->recipe &&
+                   (row->opacity >= 0 ||
+                    std::memcmp(opacities + row->at, opacities + above->at, size_t(row->x1 - row->x0)) == 0);
+        }
+        plan.sameAsAbove[size_t(y)] = same;
+    }
     plan.mask = std::move(mask);
     plan.covers = std::move(covers);
     return plan;
@@ -519,26 +538,32 @@ void composeLayered(QImage &out, const LayeredRows &face, const Plan &plan)
     {
         QRgb value, base;
         uint32_t build;
+        // The colour of its shapes under the light, worked out as that.
+        QRgb below, belowBase;
+        uint32_t belowBuild;
     };
     thread_local std::vector<Worked> kept;
     thread_local uint32_t builds = 0;
     if (++builds == 0) {
         for (Worked &k : kept)
-            k.build = 0;
+            k.build = k.belowBuild = 0;
         builds = 1;
     }
     if (kept.size() < plan.kind.size())
-        kept.resize(plan.kind.size(), Worked{0, 0, 0});
+        kept.resize(plan.kind.size(), Worked{0, 0, 0, 0, 0, 0});
     // Looked up once: each thread_local reached from a library is a call.
     Worked *const worked = kept.data();
     const uint32_t build = builds;
-    const auto colourOf = [&](uint32_t recipe, QRgb base) {
-        const uchar kind = plan.kind[recipe];
+    const uchar *const kinds = plan.kind.data();
+    // Inline: it is asked for every piece of every row.
+    const auto colourOf = [&](uint32_t recipe, QRgb base) __attribute__((always_inline))
+    {
+        const uchar kind = kinds[recipe];
         if (kind == 0)
             return base;
         Worked &one = worked[recipe];
-        if (one.build != build || (kind == 2 && one.base != base))
-            one = {valueOf(recipe, base), base, build};
+        if (one.build != build || (kind == 2 && one.base != base)) [[unlikely]]
+            std::tie(one.value, one.base, one.build) = std::tuple(valueOf(recipe, base), base, build);
         return one.value;
     };
     const KeptMask &mask = *plan.mask;
@@ -556,26 +581,86 @@ void composeLayered(QImage &out, const LayeredRows &face, const Plan &plan)
             timesOpacities(row + a, opacities + piece.at + uint32_t(a - piece.x0), b - a);
         }
     };
+    // Writes the parts of a piece outside the light's [l0, l1), of its colour, or a clear piece
+    // whole (once before() has run); [a, b) is its part under the light, false when there is none.
+    const auto besideLight = [&](QRgb * row, const Plan::Piece &piece, int l0, int l1, QRgb base,
+                                 auto &&before, int &a, int &b) __attribute__((always_inline))
+    {
+        if (piece.opacity == 0) {
+            before();
+            fillPixels(row + piece.x0, row + piece.x1, 0);
+            return false;
+        }
+        if (piece.x0 < l0 || piece.x1 > l1) {
+            const QRgb v = colourOf(piece.recipe, base);
+            if (piece.x0 < l0)
+                put(row, piece, piece.x0, std::min(piece.x1, l0), v);
+            if (piece.x1 > l1)
+                put(row, piece, std::max(piece.x0, l1), piece.x1, v);
+        }
+        a = std::max(l0, piece.x0);
+        b = std::min(l1, piece.x1);
+        return a < b;
+    };
+    // What the face wrote in a piece's part under the light, made see-through as the mask says.
+    const auto maskUnderLight = [&](QRgb * row, const Plan::Piece &piece, int l0, int l1)
+        __attribute__((always_inline))
+    {
+        const int a = std::max(l0, piece.x0), b = std::min(l1, piece.x1);
+        if (a >= b || piece.opacity == 255)
+            return;
+        if (piece.opacity == 0)
+            fillPixels(row + a, row + b, 0);
+        else if (piece.opacity > 0)
+            timesOpacity(row + a, uint(piece.opacity), b - a);
+        else
+            timesOpacities(row + a, opacities + piece.at + uint32_t(a - piece.x0), b - a);
+    };
     // A light over shapes is laid over the pieces' colours rather than over shapes painted again.
     const bool lightOverPieces = face.light && !face.below.empty();
-    // The colour of a recipe's shapes under the light over the row's colour.
+    // The colour of a recipe's shapes under the light over the row's colour, from the last of them
+    // that covers it fully (worked out once a build, as its colour is).
     const size_t below = face.below.size();
-    const auto belowOf = [&](uint32_t recipe, QRgb base) {
+    const auto belowOf = [&](uint32_t recipe, QRgb base) __attribute__((always_inline))
+    {
+        Worked &one = worked[recipe];
+        if (one.belowBuild == build && one.belowBase == base) [[likely]]
+            return one.below;
         const uchar *cover = plan.recipes.data() + size_t(recipe) * n;
-        QRgb v = base;
-        for (size_t i = 0; i < below; ++i) {
+        size_t i = below;
+        while (i > 0 && cover[i - 1] != 255)
+            --i;
+        QRgb v = i > 0 ? colours[i - 1] : base;
+        for (; i < below; ++i) {
             if (cover[i])
                 v = coverOver(colours[i], cover[i], v);
         }
+        one.below = v;
+        one.belowBase = base;
+        one.belowBuild = build;
         return v;
     };
+    // A piece this long under the light is the light laid over its one colour, written once; the
+    // short ones between are filled and the light laid over them together.
+    constexpr int kLongUnderLight = 32;
+    constexpr std::ptrdiff_t kFewPieces = 4;
+    bool litAbove = true;
     for (int y = 0; y < h; ++y) {
         auto *row = reinterpret_cast<QRgb *>(bits + y * stride);
         const QRgb base = face.baseAt(y);
         const Plan::Piece *first = plan.pieces.data() + plan.rowStart[size_t(y)];
         const Plan::Piece *end = plan.pieces.data() + plan.rowStart[size_t(y) + 1];
         int l0 = 0, l1 = w;
-        if (!face.lit(y, l0, l1)) {
+        const bool isLit = face.lit(y, l0, l1);
+        // A row of a few pieces is filled sooner than copied (a copy reads as much as it writes).
+        const bool sameAsAbove = !isLit && !litAbove && end - first > kFewPieces &&
+                                 plan.sameAsAbove[size_t(y)] && base == face.baseAt(y - 1);
+        litAbove = isLit;
+        if (sameAsAbove) {
+            std::memcpy(row, bits + (y - 1) * stride, size_t(w) * sizeof(QRgb));
+            continue;
+        }
+        if (!isLit) {
             for (const Plan::Piece *piece = first; piece != end; ++piece) {
                 if (piece->opacity == 0)
                     fillPixels(row + piece->x0, row + piece->x1, 0);
@@ -587,37 +672,72 @@ void composeLayered(QImage &out, const LayeredRows &face, const Plan &plan)
         if (lightOverPieces) {
             // Where the light lies, the colour of each piece's shapes under it, the light over
             // them and the shapes above painted, then the mask.
+            int short0 = l0, short1 = l0; // short pieces filled, the light not yet over them
+            const auto lightOverShort = [&] {
+                if (short0 < short1)
+                    face.light->over(row, y, short0, short1);
+                short0 = short1;
+            };
             for (const Plan::Piece *piece = first; piece != end; ++piece) {
-                if (piece->opacity == 0) {
-                    fillPixels(row + piece->x0, row + piece->x1, 0);
+                // A clear piece is cleared of whatever lies over it by the mask below.
+                int a = 0, b = 0;
+                if (!besideLight(row, *piece, l0, l1, base, lightOverShort, a, b))
+                    continue;
+                const QRgb under = belowOf(piece->recipe, base);
+                if (b - a >= kLongUnderLight) {
+                    lightOverShort();
+                    face.light->overColour(row, y, a, b, under);
                     continue;
                 }
-                const QRgb v = colourOf(piece->recipe, base);
-                if (piece->x0 < l0)
-                    put(row, *piece, piece->x0, std::min(piece->x1, l0), v);
-                if (piece->x1 > l1)
-                    put(row, *piece, std::max(piece->x0, l1), piece->x1, v);
-                const int a = std::max(l0, piece->x0), b = std::min(l1, piece->x1);
-                if (a < b)
-                    fillPixels(row + a, row + b, belowOf(piece->recipe, base));
+                fillPixels(row + a, row + b, under);
+                if (short1 != a) {
+                    lightOverShort();
+                    short0 = a;
+                }
+                short1 = b;
             }
-            face.light->over(row, y, l0, l1);
+            lightOverShort();
             for (const auto &layer : face.above)
                 paintRow(row, y, l0, l1, *layer.cover, layer.colour);
         }
+        if (face.below.empty() && face.above.empty()) {
+            // The light over the row's colour alone: a long see-through piece of one opacity under
+            // it is written once, made see-through in the same pass; the others (opaque ones, a
+            // grain's, an edge's) together, then the mask over them.
+            const Plan::Piece *pending = nullptr;
+            int p0 = 0, p1 = 0;
+            const auto flush = [&](const Plan::Piece *upTo) {
+                if (!pending)
+                    return;
+                face.light->overColour(row, y, p0, p1, base);
+                for (const Plan::Piece *piece = pending; piece != upTo; ++piece)
+                    maskUnderLight(row, *piece, l0, l1);
+                pending = nullptr;
+            };
+            for (const Plan::Piece *piece = first; piece != end; ++piece) {
+                int a = 0, b = 0;
+                if (!besideLight(
+                        row, *piece, l0, l1, base, [&] { flush(piece); }, a, b))
+                    continue;
+                if (piece->opacity > 0 && piece->opacity < 255 && b - a >= kLongUnderLight) {
+                    flush(piece);
+                    face.light->overColour(row, y, a, b, base, nullptr, uint(piece->opacity));
+                    continue;
+                }
+                if (!pending) {
+                    pending = piece;
+                    p0 = a;
+                }
+                p1 = b;
+            }
+            flush(end);
+            continue;
+        }
         // Where the light lies, the face's own pixels, then the mask over them.
         for (const Plan::Piece *piece = first; !lightOverPieces && piece != end; ++piece) {
-            if (piece->opacity == 0) {
-                fillPixels(row + piece->x0, row + piece->x1, 0);
-                continue;
-            }
-            if (piece->x0 >= l0 && piece->x1 <= l1)
-                continue;
-            const QRgb v = colourOf(piece->recipe, base);
-            if (piece->x0 < l0)
-                put(row, *piece, piece->x0, std::min(piece->x1, l0), v);
-            if (piece->x1 > l1)
-                put(row, *piece, std::max(piece->x0, l1), piece->x1, v);
+            int a = 0, b = 0;
+            besideLight(
+                row, *piece, l0, l1, base, [] {}, a, b);
         }
         if (!lightOverPieces) {
             Same same;
@@ -625,17 +745,8 @@ void composeLayered(QImage &out, const LayeredRows &face, const Plan &plan)
             if (same.from < same.to)
                 fillPixels(row + same.from, row + same.to, same.value);
         }
-        for (const Plan::Piece *piece = first; piece != end; ++piece) {
-            const int a = std::max(l0, piece->x0), b = std::min(l1, piece->x1);
-            if (a >= b || piece->opacity == 255)
-                continue;
-            if (piece->opacity == 0)
-                fillPixels(row + a, row + b, 0);
-            else if (piece->opacity > 0)
-                timesOpacity(row + a, uint(piece->opacity), b - a);
-            else
-                timesOpacities(row + a, opacities + piece->at + uint32_t(a - piece->x0), b - a);
-        }
+        for (const Plan::Piece *piece = first; piece != end; ++piece)
+            maskUnderLight(row, *piece, l0, l1);
     }
 }
 
