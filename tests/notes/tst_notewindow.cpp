@@ -2921,8 +2921,13 @@ void tst_NoteWindow::openingKeepsTheStack()
 void tst_NoteWindow::openingKeepsTheStackWhenTheLastShownGoes_data()
 {
     QTest::addColumn<bool>("deleted");
-    QTest::newRow("deleted") << true;
-    QTest::newRow("hidden") << false;
+    QTest::addColumn<int>("count");
+    QTest::newRow("deleted") << true << 250;
+    QTest::newRow("hidden") << false << 250;
+    // The part that makes the last windows shows one only (as a loaded machine's part cut short by
+    // time does): the one the user takes away was all the opening had shown in turn.
+    QTest::newRow("deleted-the-only-one-shown") << true << 199;
+    QTest::newRow("hidden-the-only-one-shown") << false << 199;
 }
 
 // The window an opening showed last is the one the next goes under. Deleted or hidden by the user
@@ -2933,9 +2938,10 @@ void tst_NoteWindow::openingKeepsTheStackWhenTheLastShownGoes()
         QSKIP("needs the test environment's X server");
     QVERIFY2(NoteWindowSystem::stackingIsOwn(), "a window manager runs on the test X server");
     QFETCH(bool, deleted);
+    QFETCH(int, count);
     useCompositor(false);
     // More notes than one part shows.
-    constexpr int kNotes = 250;
+    const int kNotes = count;
     startWithGrid(kNotes, 120, 10, 30, 20);
 
     // At the end of the first part that shows windows, the user takes away the one shown last.

@@ -490,6 +490,18 @@ void openPart(quint64 generation)
         QList<QPointer<NoteWindowBase>> &shown = opening.shownInTurn;
         while (!shown.isEmpty() && (!shown.constLast() || !shown.constLast()->isVisible()))
             shown.removeLast();
+        // All it had shown in turn went: one of its windows shown meanwhile (a deletion brings the
+        // note before it forward) still stands above the rest, so the rest go under the lowest.
+        // Looked for once: the window shown next joins the list.
+        if (shown.isEmpty()) {
+            for (qsizetype i = opening.made.size() - opening.shown + 1; i < opening.made.size(); ++i) {
+                if (const QPointer<NoteWindowBase> &before = opening.made.at(i);
+                    before && before->isVisible()) {
+                    shown.append(before);
+                    break;
+                }
+            }
+        }
         NoteWindowSystem::mapUnder(window, shown.isEmpty() ? nullptr : shown.constLast().data());
         showOpened(window);
         shown.append(window);
