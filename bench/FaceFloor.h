@@ -219,36 +219,34 @@ inline FaceLeast leastOf(const QImage &window, const QImage &unlit)
     return least;
 }
 
-// Pixels to[0..n): under + alpha[i] x toWhite, channel by channel (a plain loop the compiler
-// works eight or sixteen at a time).
+// Pixels to[0..n): under + alpha[i] x toWhite, channel by channel, two channels to a word as
+// timesAlpha (a plain loop the compiler works eight at a time).
 __attribute__((target_clones("avx2", "default"), optimize("O3"))) inline void
 blendLit(QRgb *to, const uchar *alpha, int n, QRgb under, QRgb toWhite)
 {
-    auto *bytes = reinterpret_cast<uchar *>(to);
-    uchar u[4], d[4];
-    std::memcpy(u, &under, 4);
-    std::memcpy(d, &toWhite, 4);
+    const uint rbTo = toWhite & 0x00ff00ffu, agTo = (toWhite >> 8) & 0x00ff00ffu;
     for (int i = 0; i < n; ++i) {
-        for (int c = 0; c < 4; ++c) {
-            // At 16 bits: 255 x 255 + 128 + 254 still fits.
-            const auto t = uint16_t(uint16_t(d[c]) * uint16_t(alpha[i]) + 128);
-            bytes[4 * i + c] = uchar(u[c] + uint16_t(uint16_t(t + (t >> 8)) >> 8));
-        }
+        const uint a = alpha[i];
+        uint rb = rbTo * a + 0x00800080u;
+        rb = ((rb + ((rb >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
+        uint ag = agTo * a + 0x00800080u;
+        ag = (ag + ((ag >> 8) & 0x00ff00ffu)) & 0xff00ff00u;
+        to[i] = under + (ag | rb);
     }
 }
 
-// Pixels to[0..n): each of under[0..n) + alpha[i] x (white at its opacity - it), channel by channel.
+// Pixels to[0..n): each of under[0..n) + alpha[i] x (white at its opacity - it), as blendLit.
 __attribute__((target_clones("avx2", "default"), optimize("O3"))) inline void
 blendLitOver(QRgb *to, const uchar *alpha, int n, const QRgb *under)
 {
-    auto *bytes = reinterpret_cast<uchar *>(to);
-    const auto *from = reinterpret_cast<const uchar *>(under);
     for (int i = 0; i < n; ++i) {
-        const uchar opacity = from[4 * i + 3];
-        for (int c = 0; c < 4; ++c) {
-            const auto t = uint16_t(uint16_t(uchar(opacity - from[4 * i + c])) * uint16_t(alpha[i]) + 128);
-            bytes[4 * i + c] = uchar(from[4 * i + c] + uint16_t(uint16_t(t + (t >> 8)) >> 8));
-        }
+        const uint a = alpha[i], u = under[i];
+        const uint toWhite = (u >> 24) * 0x01010101u - u;
+        uint rb = (toWhite & 0x00ff00ffu) * a + 0x00800080u;
+        rb = ((rb + ((rb >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
+        uint ag = ((toWhite >> 8) & 0x00ff00ffu) * a + 0x00800080u;
+        ag = (ag + ((ag >> 8) & 0x00ff00ffu)) & 0xff00ff00u;
+        to[i] = u + (ag | rb);
     }
 }
 
