@@ -219,35 +219,21 @@ inline FaceLeast leastOf(const QImage &window, const QImage &unlit)
     return least;
 }
 
-// Pixels to[0..n): under + alpha[i] x toWhite, channel by channel, two channels to a word as
-// timesAlpha (a plain loop the compiler works eight at a time).
+// Pixels to[0..n): under + alpha[i] x toWhite, channel by channel (a plain loop the compiler
+// works eight at a time).
 __attribute__((target_clones("avx2", "default"), optimize("O3"))) inline void
 blendLit(QRgb *to, const uchar *alpha, int n, QRgb under, QRgb toWhite)
 {
-    const uint rbTo = toWhite & 0x00ff00ffu, agTo = (toWhite >> 8) & 0x00ff00ffu;
-    for (int i = 0; i < n; ++i) {
-        const uint a = alpha[i];
-        uint rb = rbTo * a + 0x00800080u;
-        rb = ((rb + ((rb >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
-        uint ag = agTo * a + 0x00800080u;
-        ag = (ag + ((ag >> 8) & 0x00ff00ffu)) & 0xff00ff00u;
-        to[i] = under + (ag | rb);
-    }
+    for (int i = 0; i < n; ++i)
+        to[i] = under + timesAlpha(toWhite, alpha[i]);
 }
 
 // Pixels to[0..n): each of under[0..n) + alpha[i] x (white at its opacity - it), as blendLit.
 __attribute__((target_clones("avx2", "default"), optimize("O3"))) inline void
 blendLitOver(QRgb *to, const uchar *alpha, int n, const QRgb *under)
 {
-    for (int i = 0; i < n; ++i) {
-        const uint a = alpha[i], u = under[i];
-        const uint toWhite = (u >> 24) * 0x01010101u - u;
-        uint rb = (toWhite & 0x00ff00ffu) * a + 0x00800080u;
-        rb = ((rb + ((rb >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
-        uint ag = ((toWhite >> 8) & 0x00ff00ffu) * a + 0x00800080u;
-        ag = (ag + ((ag >> 8) & 0x00ff00ffu)) & 0xff00ff00u;
-        to[i] = u + (ag | rb);
-    }
+    for (int i = 0; i < n; ++i)
+        to[i] = under[i] + timesAlpha((under[i] >> 24) * 0x01010101u - under[i], alpha[i]);
 }
 
 // The least work of a face's window image, into window (ARGB32 premultiplied, the size the face
