@@ -95,6 +95,17 @@ inline int lightAlpha(QRgb lit, QRgb under)
     return std::clamp((channels[best][0] - channels[best][1]) * 255 / room, 0, 255);
 }
 
+// Makes row one of pixels looked up: each pixel of from[0..w) the shade of colour at its opacity.
+inline void lookUp(FaceLeast::Row &row, const QRgb *from, int w, QRgb colour)
+{
+    row.runs.clear();
+    row.opacity.resize(size_t(w));
+    for (int x = 0; x < w; ++x)
+        row.opacity[size_t(x)] = uchar(qAlpha(from[x]));
+    for (uint a = 0; a < 256; ++a)
+        row.shades[a] = timesAlpha(colour, a);
+}
+
 inline FaceLeast leastOf(const QImage &window, const cTheme &theme)
 {
     FaceLeast least;
@@ -118,14 +129,8 @@ inline FaceLeast leastOf(const QImage &window, const cTheme &theme)
             row.runs.push_back({x, end - x, timesAlpha(colour, uint(qAlpha(from[x])))});
             x = end;
         }
-        if (row.runs.size() > size_t(w) / 8) {
-            row.runs.clear();
-            row.opacity.resize(size_t(w));
-            for (int x = 0; x < w; ++x)
-                row.opacity[size_t(x)] = uchar(qAlpha(from[x]));
-            for (uint a = 0; a < 256; ++a)
-                row.shades[a] = timesAlpha(colour, a);
-        }
+        if (row.runs.size() > size_t(w) / 8)
+            lookUp(row, from, w, colour);
     }
     return least;
 }
@@ -208,12 +213,7 @@ inline FaceLeast leastOf(const QImage &window, const QImage &unlit)
             QRgb colour = 0;
             for (int x = 0; x < w && !colour; ++x)
                 colour = qAlpha(from[x]) ? qUnpremultiply(from[x]) | 0xff000000u : 0;
-            row.runs.clear();
-            row.opacity.resize(size_t(w));
-            for (int x = 0; x < w; ++x)
-                row.opacity[size_t(x)] = uchar(qAlpha(from[x]));
-            for (uint a = 0; a < 256; ++a)
-                row.shades[a] = timesAlpha(colour, a);
+            lookUp(row, from, w, colour);
         }
     }
     return least;
