@@ -3,7 +3,8 @@
 // - the face as a note window builds it (the window image of a bundled theme's face and shape, made
 //   in one pass) against the least that shows what the face shows: one write per pixel of the
 //   window image, plus what its see-through effects add (the opacity of its outline and of what
-//   lets the desktop through, a light's sheen), laid in from kept pictures (FaceFloor.h);
+//   lets the desktop through, a light's alpha pixel by pixel blended in), laid in from kept
+//   pictures (FaceFloor.h);
 // - the whole note paint (that face, the note's header and text drawn on it from what the note
 //   keeps of them) against that least face and the same header and body drawn from kept layouts;
 // - the note text drawing against the same header and body drawn from kept layouts.
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <functional>
 
@@ -39,19 +41,20 @@ struct Options
     int rounds = 15;
     bool quick = false;     // the two small sizes only
     bool facesOnly = false; // the face tables only, for a profiler
+    bool show = false;      // what the floors show against the faces, no timing
     QString type;           // this case only, when given
 };
 
 constexpr const char *kUsage =
-    "Usage: bench-faces [--rounds N] [--small] [--faces] [--type NAME] [--help]\n"
+    "Usage: bench-faces [--rounds N] [--small] [--faces] [--type NAME] [--show] [--help]\n"
     "Times every face type of the bundled themes at 160x120, 352x120 and 1920x1080, in N\n"
     "alternating rounds (default 15), in this thread's processor time, like against like:\n"
     "- the face (the window image of face and shape, made in one pass as a note window makes it)\n"
     "  against\n"
     "  the least that shows what it shows, read off the window image it made: one write per pixel\n"
     "  of the window image, then what its see-through effects add, the kept opacity of its outline\n"
-    "  and of all that lets the desktop through laid in, and a kept sheen laid over where the theme\n"
-    "  lights the face;\n"
+    "  and of all that lets the desktop through laid in, and where the theme lights the face each\n"
+    "  pixel blended with the light at its kept alpha, in the same write;\n"
     "- the whole note paint (that face, then the note's header and text drawn over it from what\n"
     "  the note keeps of them: its laid-out body and its header's dates) against that least face\n"
     "  and the same header rows, icons and body drawn from layouts made once.\n"
@@ -64,6 +67,8 @@ constexpr const char *kUsage =
     "  --small     the two small sizes only\n"
     "  --faces     the faces only (no whole note, no text), for a profiler\n"
     "  --type NAME one case only (\"Border\", \"Aqua light 2\", \"DrawText\"), for a profiler\n"
+    "  --show      no timing: for each face, the pixels its floor's picture shows otherwise than\n"
+    "              its window image, and its light's alpha along a row\n"
     "Run it with QT_QPA_PLATFORM=offscreen on an otherwise quiet machine, pinned to idle cores.\n"
     "Exit status: 0 when every comparison run met its goal, 1 when one is over target, 2 for an\n"
     "argument it does not know.\n";
@@ -166,6 +171,69 @@ void wholeNoteOf(const cTheme &theme, const cNote &note, int w, int h, gNoteBuil
     gNoteBuild::gNoteBuild_DrawText(p, theme, note, false, w, -1, &kept);
 }
 
+// The pixels of two pictures that differ by more than 2 in a channel, where a light lies (lit and
+// unlit differ) or elsewhere.
+struct Differing
+{
+    int lit = 0, litDiffering = 0, elsewhere = 0;
+};
+Differing differing(const QImage &a, const QImage &b, const QImage &unlit)
+{
+    Differing d;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto *p = reinterpret_cast<const QRgb *>(a.constScanLine(y));
+        const auto *q = reinterpret_cast<const QRgb *>(b.constScanLine(y));
+        const auto *u = reinterpret_cast<const QRgb *>(unlit.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            bool differs = false;
+            for (int shift = 0; shift < 32; shift += 8)
+                differs = differs || std::abs(int((p[x] >> shift) & 0xff) - int((q[x] >> shift) & 0xff)) > 2;
+            const bool lit = p[x] != u[x];
+            d.lit += lit ? 1 : 0;
+            (lit ? d.litDiffering : d.elsewhere) += differs ? 1 : 0;
+        }
+    }
+    return d;
+}
+
+// What a face's floor shows against its window image: the pixels it shows otherwise, beside those
+// of a floor that lays one light value per row over its rows of one opacity; then the light's alpha
+// along a row an eighth down the face (- where none shows) and how often it changes along it.
+void showFloor(const QString &name, const cTheme &theme, const cNote &note, const QSize &size,
+               const FaceFloor::FaceLeast &least)
+{
+    const int w = size.width(), h = size.height();
+    const QImage face = faceOf(theme, note, w, h).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    cTheme unlit = theme;
+    unlit.stickylighteffect = false;
+    const QImage bare = faceOf(unlit, note, w, h).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage floor(w, h, QImage::Format_ARGB32_Premultiplied);
+    floor.fill(0);
+    FaceFloor::drawLeast(floor, least);
+    QImage sheen(w, h, QImage::Format_ARGB32_Premultiplied);
+    sheen.fill(0);
+    FaceFloor::drawLeast(sheen, FaceFloor::leastOf(face, theme));
+    const int y = h / 8;
+    const auto *lit = reinterpret_cast<const QRgb *>(face.constScanLine(y));
+    const auto *under = reinterpret_cast<const QRgb *>(bare.constScanLine(y));
+    QString alphas;
+    int changes = 0, shown = 0;
+    for (int x = 0; x < w; ++x) {
+        const int a = FaceFloor::lightAlpha(lit[x], under[x]);
+        shown += a >= 0 ? 1 : 0;
+        if (x > 0 && a != FaceFloor::lightAlpha(lit[x - 1], under[x - 1]))
+            ++changes;
+        if (x < 48)
+            alphas += a < 0 ? QStringLiteral(" -") : QStringLiteral(" %1").arg(a);
+    }
+    const Differing now = differing(face, floor, bare), before = differing(face, sheen, bare);
+    std::printf("%-14s %4dx%-4d under the light %6d px; shown otherwise there: floor %6d, one light value a "
+                "row %6d; elsewhere: floor %6d, one light value a row %6d (of %d)\n"
+                "  row %d: light over %d px, its alpha changes %d times; first 48:%s\n",
+                qPrintable(name), w, h, now.lit, now.litDiffering, before.litDiffering, now.elsewhere,
+                before.elsewhere, w * h, y, shown, changes, qPrintable(alphas));
+}
+
 bool parse(const QStringList &args, Options &options)
 {
     for (int i = 1; i < args.size(); ++i) {
@@ -175,6 +243,8 @@ bool parse(const QStringList &args, Options &options)
             std::exit(0);
         } else if (arg == QLatin1String("--small")) {
             options.quick = true;
+        } else if (arg == QLatin1String("--show")) {
+            options.show = true;
         } else if (arg == QLatin1String("--faces")) {
             options.facesOnly = true;
         } else if (arg == QLatin1String("--type") && i + 1 < args.size()) {
@@ -270,10 +340,24 @@ int main(int argc, char **argv)
                             QString::number(t.stickylighteffecttype) + QString::number(t.stickytornedges) +
                             QStringLiteral("/%1x%2").arg(w).arg(h);
         auto found = leastAt.find(key);
-        if (found == leastAt.end())
-            found = leastAt.insert(key, FaceFloor::leastOf(faceOf(t, note, w, h), t));
+        if (found == leastAt.end()) {
+            // Where the light lies and its alpha there: the face as built with and without it.
+            cTheme unlit = t;
+            unlit.stickylighteffect = false;
+            found = leastAt.insert(key, FaceFloor::leastOf(faceOf(t, note, w, h), faceOf(unlit, note, w, h)));
+        }
         return *found;
     };
+    if (options.show) {
+        for (const QSize &size : std::as_const(sizes)) {
+            for (const auto &c : std::as_const(cases)) {
+                if (!options.type.isEmpty() && c.first.compare(options.type, Qt::CaseInsensitive) != 0)
+                    continue;
+                showFloor(c.first, c.second, note, size, leastFor(c.second, size.width(), size.height()));
+            }
+        }
+        return 0;
+    }
     for (const QSize &size : std::as_const(sizes)) {
         const int w = size.width(), h = size.height();
         const bool large = w > 1000;
