@@ -1,10 +1,12 @@
 // Another program's version of the notes file with many new notes, taken in by the note store's next
 // save (read, merged note by note, written whole with them), against the least that job needs: pugixml
-// parsing that version, copying its notes into a document of the store's notes, and writing the
-// result synced and renamed over the file. Alternating rounds.
+// parsing that version, looking each of its notes up by identifier among the store's, copying those
+// the store lacks into a document of the store's notes with each message decoded as its window shows
+// it (NotesFloor.h), and writing the result synced and renamed over the file. Alternating rounds.
 #include "BenchHome.h"
 #include "BenchNotesProgram.h"
 #include "BenchReport.h"
+#include "NotesFloor.h"
 #include "common/FileIO.h"
 #include "notes/manager/zOrovGlobals.h"
 #include "notes/stores/cNote.h"
@@ -17,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -30,8 +33,10 @@ const char kUsage[] =
     "usage: otherversion_bench [--notes N] [--rounds N]\n"
     "A store of 100 notes takes in another program's version of the file that holds them and N new\n"
     "ones (100,000), at its next save: read, merged, written whole. The floor: pugixml parses that\n"
-    "version, copies its notes into a document of the store's, and the result is written, synced and\n"
-    "renamed over the file. Alternating rounds (5). Goal: <= 3x the floor. Works in a temporary home.\n";
+    "version, looks each of its notes up by identifier among the store's, copies those the store lacks\n"
+    "into a document of the store's with each message decoded (Base64, then UTF-8 into a QString), and\n"
+    "the result is written, synced and renamed over the file. Alternating rounds (5). Goal: <= 3x the\n"
+    "floor. Works in a temporary home.\n";
 
 QByteArray noteText(qint64 id)
 {
@@ -122,10 +127,18 @@ int main(int argc, char **argv)
                 if (!other.load_file(QFile::encodeName(version).constData()))
                     return false;
                 pugi::xml_node target = store.child("root").child("notes");
-                int copied = 0;
-                for (pugi::xml_node note : other.child("root").child("notes").children()) {
-                    if (++copied > kOwn)
-                        target.append_copy(note);
+                // Which of their notes are new is known only by looking each up among the store's.
+                QSet<QByteArrayView> ids;
+                ids.reserve(kOwn);
+                for (pugi::xml_node note : target.children("note"))
+                    ids.insert(QByteArrayView(note.attribute("id").value()));
+                QString text;
+                for (pugi::xml_node note : other.child("root").child("notes").children("note")) {
+                    if (ids.contains(QByteArrayView(note.attribute("id").value())))
+                        continue;
+                    if (!NotesFloor::decodeMessage(note.attribute("message").value(), text))
+                        return false;
+                    target.append_copy(note);
                 }
                 return store.save_file(QFile::encodeName(temporary).constData(), "", pugi::format_raw) &&
                        syncAndRename(temporary, notes);

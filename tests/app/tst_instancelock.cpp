@@ -1017,7 +1017,9 @@ void tst_InstanceLock::versionOfManyNotesTakenInWhileAnswering()
         call.start();
         QDBusPendingReply<bool> reply = client.DockCommand(QStringLiteral("none"));
         reply.waitForFinished();
-        QVERIFY(reply.isValid());
+        // A call refused as one too many a second was answered too, at once.
+        QVERIFY2(reply.isValid() || reply.error().name().endsWith(QStringLiteral(".TooManyCalls")),
+                 qPrintable(reply.error().message()));
         answered << call.elapsed();
         resident = std::max(resident, residentMiB(program));
     }

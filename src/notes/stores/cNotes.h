@@ -386,7 +386,7 @@ private:
     void planTheirNote(MergePlan &plan, pugi::xml_node theirs, const QByteArray &key,
                        const TheirLists &lists);
     // Their note that this store lacks: new there, taken back, or one that only shares an identifier.
-    void planNewThere(MergePlan &plan, pugi::xml_node theirs, const QByteArray &key, quint64 form);
+    void planNewThere(MergePlan &plan, pugi::xml_node theirs, const QByteArray &key);
     // Their note that this store holds in another form.
     void planChanged(MergePlan &plan, const std::shared_ptr<cNote> &record, pugi::xml_node theirs,
                      const QByteArray &key, quint64 form, const TheirLists &lists);
@@ -394,7 +394,7 @@ private:
     void applyMerge(MergePlan &plan);
     void adoptForm(const std::shared_ptr<cNote> &record, pugi::xml_node theirs);
     // The first identifier after id that neither this store nor that version holds.
-    QString freeIdentifier(const QString &id, const MergePlan &plan) const;
+    QString freeIdentifier(const QString &id, MergePlan &plan) const;
     void renameNote(const std::shared_ptr<cNote> &record, const QString &id);
     bool removeForOther(const std::shared_ptr<cNote> &record, qint64 when);
     // Their note comes in under another identifier (two notes that only share one).

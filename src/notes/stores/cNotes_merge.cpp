@@ -19,6 +19,7 @@ namespace {
 using cNotesDetail::foldedId;
 using cNotesDetail::isBirthKey;
 using cNotesDetail::isServerKey;
+using cNotesDetail::knowAsRead;
 using cNotesDetail::knowForm;
 using cNotesDetail::mergeKey;
 using cNotesDetail::noteForm;
@@ -83,12 +84,8 @@ cNotes::MergePlan cNotes::planMerge(pugi::xml_node theirNotes, const TheirLists 
             here.record = record;
         plan.idsHere.insert(foldedId(record->Note.attribute("id").value()), record); // any of an identifier
     }
-    for (pugi::xml_node child = theirNotes.first_child(); child; child = child.next_sibling()) {
-        if (child.type() == pugi::node_element)
-            plan.theirIds.insert(foldedId(child.attribute("id").value()));
-    }
+    plan.theirNotes = theirNotes;
     // Their notes, the first of each key; a second one of a key that differs is for the copy.
-    QHash<QByteArray, pugi::xml_node> first;
     for (pugi::xml_node child = theirNotes.first_child(); child; child = child.next_sibling()) {
         if (child.type() != pugi::node_element)
             continue;
@@ -97,12 +94,12 @@ cNotes::MergePlan cNotes::planMerge(pugi::xml_node theirNotes, const TheirLists 
             continue;
         }
         const QByteArray key = mergeKey(child);
-        if (const auto seen = first.constFind(key); seen != first.cend()) {
-            plan.needsCopy = plan.needsCopy || noteForm(seen.value()) != noteForm(child);
+        const auto first = plan.theirKeys.constFind(key);
+        if (first != plan.theirKeys.cend()) {
+            plan.needsCopy = plan.needsCopy || noteForm(first.value()) != noteForm(child);
             continue;
         }
-        first.insert(key, child);
-        plan.theirKeys.insert(key);
+        plan.theirKeys.insert(key, child);
         planTheirNote(plan, child, key, lists);
     }
     planOursGone(plan, lists);
@@ -112,12 +109,12 @@ cNotes::MergePlan cNotes::planMerge(pugi::xml_node theirNotes, const TheirLists 
 void cNotes::planTheirNote(MergePlan &plan, pugi::xml_node theirs, const QByteArray &key,
                            const TheirLists &lists)
 {
-    const quint64 form = noteForm(theirs);
     const auto here = plan.ours.constFind(key);
     if (here == plan.ours.cend()) {
-        planNewThere(plan, theirs, key, form);
+        planNewThere(plan, theirs, key);
         return;
     }
+    const quint64 form = noteForm(theirs);
     const QString id = QString::fromUtf8(theirs.attribute("id").value());
     if (!here->more.empty()) {
         // Two notes of one key here (an old file): theirs is one of them, or it is for the copy.
@@ -148,10 +145,13 @@ void cNotes::planTheirNote(MergePlan &plan, pugi::xml_node theirs, const QByteAr
         planChanged(plan, record, theirs, key, form, lists);
 }
 
-void cNotes::planNewThere(MergePlan &plan, pugi::xml_node theirs, const QByteArray &key, quint64 form)
+void cNotes::planNewThere(MergePlan &plan, pugi::xml_node theirs, const QByteArray &key)
 {
     // Removed here: it stays removed unless it holds a form this store never had (changed there).
+    // Only then is its form digested now; a new note's is when first needed, as one read.
+    quint64 form = 0;
     if (const auto removed = m_removals.constFind(key); removed != m_removals.cend()) {
+        form = noteForm(theirs);
         if (removed->history.newest() == form || removed->history.heldBefore(form))
             return;
         plan.revived.push_back(key);
@@ -262,8 +262,15 @@ void cNotes::adoptForm(const std::shared_ptr<cNote> &record, pugi::xml_node thei
     cNote::countChange();
 }
 
-QString cNotes::freeIdentifier(const QString &id, const MergePlan &plan) const
+QString cNotes::freeIdentifier(const QString &id, MergePlan &plan) const
 {
+    if (!plan.theirIdsGathered) {
+        plan.theirIdsGathered = true;
+        for (pugi::xml_node child = plan.theirNotes.first_child(); child; child = child.next_sibling()) {
+            if (child.type() == pugi::node_element)
+                plan.theirIds.insert(foldedId(child.attribute("id").value()));
+        }
+    }
     const auto taken = [&](const QString &candidate) {
         const QByteArray folded = foldedId(candidate.toUtf8().constData());
         return ElementExists(candidate) || plan.theirIds.contains(folded) || plan.takingIds.contains(folded);
@@ -367,14 +374,24 @@ void cNotes::applyMerge(MergePlan &plan)
         m_removals.remove(key);
         m_removalsChanged = true;
     }
+    NoteArray.reserve(NoteArray.size() + qsizetype(plan.toTake.size() + plan.toTakeRenumbered.size()));
+    m_ids.reserve(m_ids.size() + qsizetype(plan.toTake.size() + plan.toTakeRenumbered.size()));
+    plan.takenIn.reserve(qsizetype(plan.toTake.size() + plan.toTakeRenumbered.size()));
     for (const MergePlan::Take &take : plan.toTake) {
         const pugi::xml_node element = Notes.append_copy(take.theirs);
         PutNote(element);
         if (NoteArray.isEmpty() || NoteArray.constLast()->Note != element)
             continue;
         keepNames(*NoteArray.constLast());
-        knowForm(element, take.form);
-        m_histories[take.key].push(take.form, 0);
+        // Its history is their form, as that of a note read from the file: digested when first
+        // needed, unless a history of its key is here already (then it goes in front of that now).
+        if (take.form == 0 && !m_histories.contains(take.key)) {
+            knowAsRead(element);
+        } else {
+            const quint64 form = take.form != 0 ? take.form : noteForm(take.theirs);
+            knowForm(element, form);
+            m_histories[take.key].push(form, 0);
+        }
         plan.takenIn << NoteArray.constLast();
     }
     for (const pugi::xml_node &theirs : plan.toTakeRenumbered)

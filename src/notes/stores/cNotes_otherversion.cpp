@@ -189,6 +189,10 @@ QString cNotes::takeInOtherVersion(const QString &at, const FileIdentity &now)
     }
     m_dealtWith = {File, now};
     applyMerge(plan);
+    // The write to come holds about as much text as that version: its buffer is made that large at
+    // once, not grown from the size of the file read here, a copy of all it holds at every step.
+    if (!plan.takenIn.isEmpty())
+        m_saveBuffer.reserve(std::max(m_saveBuffer.capacity(), read.bytes.size() + 64 * 1024));
     // This store's next writes name that version as merged: its maker can tell from them.
     if (const quint64 version = versionOf(read.document.document_element()); version != 0)
         nameMerged(version);

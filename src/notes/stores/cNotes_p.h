@@ -120,7 +120,8 @@ struct cNotes::MergePlan
 {
     bool needsCopy = false; // the version holds what the file will not
     QStringList conflicts;
-    // Their notes that come in as new notes, with their merge keys and forms.
+    // Their notes that come in as new notes, with their merge keys and forms (0 where not digested:
+    // most never are).
     struct Take
     {
         pugi::xml_node theirs;
@@ -158,8 +159,11 @@ struct cNotes::MergePlan
     std::vector<Overrule> overrule;
     // Removed here, changed there since: it comes back.
     std::vector<QByteArray> revived;
-    QSet<QByteArray> theirKeys;
-    QSet<QByteArray> theirIds;                         // foldedId: a renumbered note takes none of them
+    pugi::xml_node theirNotes;
+    QHash<QByteArray, pugi::xml_node> theirKeys; // the first of their notes of each key
+    // foldedId: a renumbered note takes none of them; gathered only once a note is renumbered.
+    QSet<QByteArray> theirIds;
+    bool theirIdsGathered = false;
     QSet<QByteArray> takingIds;                        // foldedId: the identifiers their notes come in under
     QHash<QByteArray, std::shared_ptr<cNote>> idsHere; // foldedId, the last of each
     // The notes here by merge key: the first record, and any more of its key (old files).
