@@ -36,7 +36,9 @@ const char kUsage[] =
     "version, looks each of its notes up by identifier among the store's, copies those the store lacks\n"
     "into a document of the store's with each message decoded (Base64, then UTF-8 into a QString), and\n"
     "the result is written, synced and renamed over the file. Alternating rounds (5). Goal: <= 3x the\n"
-    "floor. Works in a temporary home.\n";
+    "floor. Works in a temporary home.\n"
+    "Exit status: 0 the goal met; 1 the goal missed or a round failed (a file not written, a load or\n"
+    "the save failed).\n";
 
 QByteArray noteText(qint64 id)
 {

@@ -293,9 +293,10 @@ void cNotes::renameNote(const std::shared_ptr<cNote> &record, const QString &id)
     m_ids[id.toCaseFolded()] += 1;
     // A note known by its identifier (from before births) is known by the new one now.
     if (const QByteArray keyAfter = mergeKey(record->Note); keyAfter != keyBefore) {
-        if (const auto history = m_histories.find(keyBefore); history != m_histories.end()) {
-            const History moved = history.value();
-            m_histories.erase(history);
+        // Its history made now if it was not yet, so that none left under the new key stands.
+        if (const History *history = historyOf(keyBefore, record->Note)) {
+            const History moved = *history;
+            m_histories.remove(keyBefore);
             m_histories.insert(keyAfter, moved);
         }
     }
